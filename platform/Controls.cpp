@@ -1,0 +1,93 @@
+#include "platform/Controls.h"
+
+#include "platform/ColorValue.h"
+#include "platform/Twips.h"
+
+#include <QLabel>
+#include <QPainter>
+
+namespace chromvis {
+
+void Place(QWidget* control, int left, int top, int width, int height)
+{
+    QPoint origin;
+    if (const auto* frame = qobject_cast<const QFrame*>(control->parentWidget()))
+        origin = frame->contentsRect().topLeft();
+    control->setGeometry(TwipsRect(left, top, width, height).translated(origin));
+}
+
+QFont WindowFont(const QString& family, double points, bool bold)
+{
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+void SetForeColor(QWidget* control, std::uint32_t colorValue)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(colorValue));
+    palette.setColor(QPalette::ButtonText, ToQColor(colorValue));
+    control->setPalette(palette);
+}
+
+void SetBackColor(QWidget* control, std::uint32_t colorValue)
+{
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, ToQColor(colorValue));
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+void SetUnderline(QWidget* control, bool underline)
+{
+    QFont font = control->font();
+    if (font.underline() == underline) return;
+    font.setUnderline(underline);
+    control->setFont(font);
+}
+
+bool IsUnderlined(const QWidget* control) { return control->font().underline(); }
+
+QLabel* CreateImage(QWidget* container, const QString& name, const QPixmap& picture)
+{
+    auto* image = new QLabel(container);
+    image->setObjectName(name);
+    image->setPixmap(picture);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
+PictureBox::PictureBox(QWidget* container, const QString& name, bool withBorder) : QFrame(container)
+{
+    setObjectName(name);
+    if (withBorder) {
+        setFrameShape(QFrame::WinPanel);
+        setFrameShadow(QFrame::Sunken);
+    }
+}
+
+void PictureBox::SetPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void PictureBox::SetBackColor(std::uint32_t colorValue)
+{
+    chromvis::SetBackColor(this, colorValue);
+    update();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event)
+{
+    if (!m_picture.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(contentsRect().topLeft(), m_picture);
+    }
+    QFrame::paintEvent(event);
+}
+
+}  // namespace chromvis

@@ -1,0 +1,45 @@
+#pragma once
+// The few looks the windows give their controls, set the same way everywhere: positions in
+// twips inside the container's client area, fonts by name and point size, colors as color values.
+#include <QFrame>
+#include <QPixmap>
+#include <cstdint>
+
+class QLabel;
+class QWidget;
+
+namespace chromvis {
+
+// Places `control` at twips relative to its container's client area (inside any border).
+void Place(QWidget* control, int left, int top, int width, int height);
+
+// "Arial" resolves to its metric twin through the system's font configuration.
+QFont WindowFont(const QString& family, double points, bool bold = false);
+
+void SetForeColor(QWidget* control, std::uint32_t colorValue);
+void SetBackColor(QWidget* control, std::uint32_t colorValue);
+void SetUnderline(QWidget* control, bool underline);
+bool IsUnderlined(const QWidget* control);
+
+// A label with no caption of its own that shows a picture at its top-left corner.
+QLabel* CreateImage(QWidget* container, const QString& name, const QPixmap& picture);
+
+// A box with a back color, an optional sunken border, and a picture that can be drawn into
+// once and then shows until the box is destroyed, however often it is covered.
+class PictureBox : public QFrame {
+public:
+    PictureBox(QWidget* container, const QString& name, bool withBorder);
+
+    // The picture fills the box's client area from its top-left corner.
+    void SetPicture(const QPixmap& picture);
+    const QPixmap& Picture() const { return m_picture; }
+    void SetBackColor(std::uint32_t colorValue);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+}  // namespace chromvis

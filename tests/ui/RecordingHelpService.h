@@ -1,0 +1,31 @@
+#pragma once
+// Records what the windows ask of the help, one line per call: the operation, the asking
+// window's objectName and the context number or address.
+#include "platform/help/HelpService.h"
+
+#include <QStringList>
+#include <QWidget>
+
+namespace chromvis::testing {
+
+class RecordingHelpService : public HelpService {
+public:
+    void ShowHelpTopic(QWidget* owner, int contextNumber) override
+    {
+        calls << QStringLiteral("ShowHelpTopic %1 %2").arg(NameOf(owner)).arg(contextNumber);
+    }
+    void ShowHelpPopup(QWidget* owner, int contextNumber) override
+    {
+        calls << QStringLiteral("ShowHelpPopup %1 %2").arg(NameOf(owner)).arg(contextNumber);
+    }
+    void OpenHelpFile(QWidget* owner) override { calls << QStringLiteral("OpenHelpFile %1").arg(NameOf(owner)); }
+    void OpenWebPage(const QString& address) override { calls << QStringLiteral("OpenWebPage %1").arg(address); }
+
+    QStringList Log() const { return calls; }
+    QStringList calls;
+
+private:
+    static QString NameOf(const QWidget* owner) { return owner ? owner->objectName() : QStringLiteral("(none)"); }
+};
+
+}  // namespace chromvis::testing

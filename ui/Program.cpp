@@ -1,0 +1,42 @@
+#include "ui/Program.h"
+
+#include "platform/help/HelpService.h"
+#include "ui/frmChooseColor2.h"
+#include "ui/frmStart.h"
+
+namespace chromvis {
+namespace {
+class SilentHelpService : public HelpService {
+    void ShowHelpTopic(QWidget*, int) override {}
+    void ShowHelpPopup(QWidget*, int) override {}
+    void OpenHelpFile(QWidget*) override {}
+    void OpenWebPage(const QString&) override {}
+};
+}  // namespace
+
+Program::Program() : m_help(std::make_unique<SilentHelpService>()) {}
+
+Program::~Program() = default;
+
+frmHaupt::ModalWindows Program::ModalWindows()
+{
+    return {
+        [](frmHaupt& owner) {
+            frmChooseColor2 palette(owner);
+            palette.exec();
+        },
+        {},
+    };
+}
+
+void Program::Start()
+{
+    auto* splash = new frmStart([this] {
+        auto* main = new frmHaupt(*m_help, ModalWindows());
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->show();
+    });
+    splash->show();
+}
+
+}  // namespace chromvis

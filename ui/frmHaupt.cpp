@@ -1,0 +1,312 @@
+#include "ui/frmHaupt.h"
+
+#include "platform/Controls.h"
+#include "platform/KeyPreview.h"
+#include "platform/Pictures.h"
+#include "platform/PopupMenu.h"
+#include "platform/TextBox.h"
+#include "platform/Twips.h"
+#include "platform/UserFeedback.h"
+#include "platform/WindowGeometry.h"
+#include "platform/help/HelpService.h"
+#include "ui/SideBar.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <new>
+
+namespace chromvis {
+namespace {
+
+const QString kArial = QStringLiteral("Arial");
+constexpr std::uint32_t kWhite = 0x00FFFFFF;
+constexpr std::uint32_t kBlack = 0x00000000;
+
+const QString kOutOfMemoryMessage = QStringLiteral(
+    "Fehler 7: Nicht genug Speicher!\r\nDie aktuelle Funktion kann nicht ausgeführt werden!");
+
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, const QFont& font,
+                    Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto* label = new QLabel(caption, container);
+    label->setObjectName(name);
+    label->setAccessibleName(caption);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignTop);
+    Place(label, twips.x(), twips.y(), twips.width(), twips.height());
+    return label;
+}
+
+TextBox* CreateTextBox(QWidget* window, const QString& name, const QString& text, QRect twips, int maxLength,
+                       const QString& accessibleName)
+{
+    auto* box = new TextBox(window);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->SetMaxLength(maxLength);
+    box->setText(text);
+    Place(box, twips.x(), twips.y(), twips.width(), twips.height());
+    return box;
+}
+
+QPushButton* CreateButton(QWidget* window, const QString& name, const QString& caption, QRect twips)
+{
+    auto* button = new QPushButton(caption, window);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    // Enter presses the button that has the focus, as on every desktop.
+    button->setAutoDefault(true);
+    Place(button, twips.x(), twips.y(), twips.width(), twips.height());
+    return button;
+}
+
+QFrame* CreateSeparator(QWidget* window, int index, QFrame::Shape shape, QRect twips)
+{
+    auto* frame = new QFrame(window);
+    frame->setObjectName(QStringLiteral("fraTrenn(%1)").arg(index));
+    frame->setFrameShape(shape);
+    frame->setFrameShadow(QFrame::Sunken);
+    frame->setAccessibleName(QStringLiteral("Trennlinie"));
+    Place(frame, twips.x(), twips.y(), twips.width(), twips.height());
+    return frame;
+}
+
+int LeftInTwips(const QWidget* control)
+{
+    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
+    return PixelsToTwips(control->x() - (container ? container->contentsRect().left() : 0));
+}
+
+int TopInTwips(const QWidget* control)
+{
+    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
+    return PixelsToTwips(control->y() - (container ? container->contentsRect().top() : 0));
+}
+
+}  // namespace
+
+frmHaupt::frmHaupt(HelpService& help, ModalWindows modalWindows)
+    : m_help(help), m_modalWindows(std::move(modalWindows)), m_logic(*this)
+{
+    setObjectName(QStringLiteral("frmHaupt"));
+    setWindowTitle(QStringLiteral("Chromvis"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowIcon(PaletteIcon());
+    setFixedSize(TwipsSize(7065, 4980));
+    setFont(WindowFont(kArial, 8.25));
+    CreateControls();
+    ConnectHandlers();
+    Form_Load();
+}
+
+frmHaupt::~frmHaupt() = default;
+
+void frmHaupt::CreateControls()
+{
+    const SideBar bar = CreateSideBar(this, 4815);
+    picLeiste = bar.picLeiste;
+    cmdLeiste = bar.cmdLeiste;
+    imgRobots = bar.imgRobots;
+    lblChooseColor = CreateSideBarLabel(picLeiste, QStringLiteral("lblChooseColor"), QStringLiteral("Farbe wählen"), 1080, 375);
+    imgInfo = CreateImage(picLeiste, QStringLiteral("imgInfo"), LoadPicture(QStringLiteral("info-sign")));
+    Place(imgInfo, 165, 1725, 480, 525);
+    imgInfo->setAccessibleName(QStringLiteral("Info-Zeichen"));
+    lblHelp = CreateSideBarLabel(picLeiste, QStringLiteral("lblHelp"), QStringLiteral("Hilfe"), 2280, 180);
+    lblInfo = CreateSideBarLabel(picLeiste, QStringLiteral("lblInfo"), QStringLiteral("Info"), 2475, 180);
+
+    picTitle = new PictureBox(this, QStringLiteral("picTitle"), false);
+    Place(picTitle, 1080, 120, 5895, 495);
+    picTitle->SetBackColor(kSideBarGrey);
+    picTitle->SetPicture(LoadPicture(QStringLiteral("title-wide")));
+    picTitle->setAccessibleName(QStringLiteral("Chromvis"));
+    lblTitle = CreateLabel(picTitle, QStringLiteral("lblTitle"), QStringLiteral("Chromvis"), {4080, 120, 1095, 255},
+                           WindowFont(kArial, 12, true), Qt::AlignRight);
+    SetForeColor(lblTitle, kWhite);
+    imgLogo = CreateImage(picTitle, QStringLiteral("imgLogo"), LoadPicture(QStringLiteral("palette-icon")));
+    Place(imgLogo, 5280, 0, 480, 480);
+    imgLogo->setAccessibleName(QStringLiteral("Chromvis-Logo"));
+
+    const QFont bold9 = WindowFont(kArial, 9, true);
+    const QFont bold = WindowFont(kArial, 8.25, true);
+    lblColorCodes = CreateLabel(this, QStringLiteral("lblColorCodes"), QStringLiteral("Farbcodes:"), {1080, 720, 975, 255}, bold9);
+    lblChosenColor = CreateLabel(this, QStringLiteral("lblChosenColor"), QStringLiteral("Gewählte Farbe:"),
+                                 {5520, 720, 1455, 255}, bold9);
+    fraTrenn[1] = CreateSeparator(this, 1, QFrame::HLine, {1080, 895, 5895, 170});
+    fraTrenn[0] = CreateSeparator(this, 0, QFrame::VLine, {3840, 600, 75, 4335});
+    lblRGB_Wert = CreateLabel(this, QStringLiteral("lblRGB_Wert"), QStringLiteral("RBG - Wert:"), {1080, 1200, 975, 255}, bold);
+
+    txtRed = CreateTextBox(this, QStringLiteral("txtRed"), QStringLiteral("0"), {1080, 1440, 735, 315}, 3, QStringLiteral("Rotwert"));
+    txtGreen = CreateTextBox(this, QStringLiteral("txtGreen"), QStringLiteral("0"), {2040, 1440, 735, 315}, 3, QStringLiteral("Grünwert"));
+    txtBlue = CreateTextBox(this, QStringLiteral("txtBlue"), QStringLiteral("0"), {3000, 1440, 735, 315}, 3, QStringLiteral("Blauwert"));
+    const QFont regular = font();
+    lblRed = CreateLabel(this, QStringLiteral("lblRed"), QStringLiteral("Rotwert"), {1080, 1800, 735, 255}, regular, Qt::AlignHCenter);
+    lblGreen = CreateLabel(this, QStringLiteral("lblGreen"), QStringLiteral("Grünwert"), {2040, 1800, 735, 255}, regular, Qt::AlignHCenter);
+    lblBlue = CreateLabel(this, QStringLiteral("lblBlue"), QStringLiteral("Blauwert"), {3000, 1800, 735, 255}, regular, Qt::AlignHCenter);
+
+    lblHTML_Code = CreateLabel(this, QStringLiteral("lblHTML_Code"), QStringLiteral("HTML - Code:"), {1080, 2400, 1095, 255}, bold);
+    txtHTML_Code = CreateTextBox(this, QStringLiteral("txtHTML_Code"), QStringLiteral("#000000"), {1080, 2640, 2655, 315}, 7,
+                                 QStringLiteral("HTML - Code:"));
+    lblCalculate = CreateLabel(this, QStringLiteral("lblCalculate"), QStringLiteral("Berechnen:"), {1080, 3240, 975, 255}, bold);
+    cmdGetHTML = CreateButton(this, QStringLiteral("cmdGetHTML"), QStringLiteral("HTML-Code"), {1080, 3480, 1215, 350});
+    cmdGetRGB = CreateButton(this, QStringLiteral("cmdGetRGB"), QStringLiteral("RGB-Wert"), {2520, 3480, 1215, 350});
+    cmdExit = CreateButton(this, QStringLiteral("cmdExit"), QStringLiteral("Beenden"), {1080, 4590, 1215, 350});
+
+    picColor = new PictureBox(this, QStringLiteral("picColor"), false);
+    Place(picColor, 3930, 1080, 3045, 3855);
+    picColor->SetBackColor(kBlack);
+    picColor->setAccessibleName(QStringLiteral("Gewählte Farbe:"));
+
+    setTabOrder(txtRed, txtBlue);
+    setTabOrder(txtBlue, txtGreen);
+    setTabOrder(txtGreen, txtHTML_Code);
+    setTabOrder(txtHTML_Code, cmdGetHTML);
+    setTabOrder(cmdGetHTML, cmdGetRGB);
+    setTabOrder(cmdGetRGB, cmdExit);
+}
+
+void frmHaupt::ConnectHandlers()
+{
+    ControlEvents::PrepareWindow(this);
+    m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
+    ControlEvents::Of(this).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
+
+    for (QLabel* label : {lblChooseColor, lblHelp, lblInfo}) {
+        ControlEvents& events = ControlEvents::Of(label);
+        events.MouseMove = [this, label](const MouseArgs&) { SideBarLabel_MouseMove(label); };
+        events.MouseDown = [this, label](const MouseArgs&) { SideBarLabel_MouseDown(label); };
+        events.MouseUp = [this, label](const MouseArgs&) { SideBarLabel_MouseUp(label); };
+    }
+    ControlEvents::Of(lblChooseColor).Click = [this] { lblChooseColor_Click(); };
+    ControlEvents::Of(lblHelp).Click = [this] { lblHelp_Click(); };
+    ControlEvents::Of(lblInfo).Click = [this] { lblInfo_Click(); };
+
+    // Moving over these clears the side bar's underline; over every other control it stays.
+    for (QWidget* control : std::initializer_list<QWidget*>{picLeiste, cmdLeiste, picTitle, lblColorCodes, lblRGB_Wert,
+                                                            lblRed, lblHTML_Code, txtHTML_Code, lblCalculate, cmdGetHTML})
+        ControlEvents::Of(control).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
+    for (int index : {0, 1})
+        ControlEvents::Of(fraTrenn[index]).MouseMove = [this, index](const MouseArgs& a) { fraTrenn_MouseMove(index, a); };
+
+    const std::pair<QWidget*, int> helpPopups[] = {
+        {lblRGB_Wert, 6}, {lblRed, 7}, {lblGreen, 8}, {lblBlue, 9}, {lblHTML_Code, 10},
+        {picColor, 11}, {cmdGetHTML, 12}, {cmdGetRGB, 13}, {cmdExit, 14},
+    };
+    for (const auto& [control, contextNumber] : helpPopups)
+        ControlEvents::Of(control).MouseDown = [this, n = contextNumber](const MouseArgs& a) { HelpPopup_MouseDown(a, n); };
+
+    const std::pair<TextBox*, Box> boxes[] = {
+        {txtRed, Box::Red}, {txtGreen, Box::Green}, {txtBlue, Box::Blue}, {txtHTML_Code, Box::HtmlCode}};
+    for (const auto& [textBox, box] : boxes) {
+        textBox->SetKeyPressHandler([this, b = box](std::int16_t& keyAscii) { m_logic.KeyPress(b, keyAscii); });
+        connect(textBox, &QLineEdit::textChanged, this, [this, b = box] { m_logic.Change(b); });
+    }
+
+    connect(cmdGetHTML, &QPushButton::clicked, this, &frmHaupt::cmdGetHTML_Click);
+    connect(cmdGetRGB, &QPushButton::clicked, this, &frmHaupt::cmdGetRGB_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmHaupt::cmdExit_Click);
+}
+
+void frmHaupt::Form_Load()
+{
+    CenterOnScreen(this);
+    m_logic.LoadMainWindow();
+}
+
+void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)
+{
+    if (keyCode == kKeyF1) m_help.OpenHelpFile(this);
+}
+
+void frmHaupt::Form_MouseMove(const MouseArgs&) { UnderlineSideBarLabel(nullptr); }
+
+void frmHaupt::fraTrenn_MouseMove(int /*index*/, const MouseArgs&) { UnderlineSideBarLabel(nullptr); }
+
+void frmHaupt::SideBarLabel_MouseMove(QLabel* label) { UnderlineSideBarLabel(label); }
+
+void frmHaupt::SideBarLabel_MouseDown(QLabel* label) { SetForeColor(label, kSideBarLinkPressedColor); }
+
+void frmHaupt::SideBarLabel_MouseUp(QLabel* label) { SetForeColor(label, kSideBarLinkColor); }
+
+void frmHaupt::UnderlineSideBarLabel(const QLabel* label)
+{
+    for (QLabel* each : {lblChooseColor, lblHelp, lblInfo}) SetUnderline(each, each == label);
+}
+
+void frmHaupt::HelpPopup_MouseDown(const MouseArgs& args, int contextNumber)
+{
+    if (args.button == 2) m_help.ShowHelpPopup(this, contextNumber);
+}
+
+void frmHaupt::lblChooseColor_Click()
+{
+    try {
+        m_modalWindows.chooseColor(*this);
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox(kOutOfMemoryMessage, 48, QStringLiteral("Chromvis"));
+    } catch (...) {
+        // Any other failure to show the palette leaves everything as it was.
+    }
+}
+
+void frmHaupt::lblHelp_Click()
+{
+    lblHelp->setText(lblHelp->text() + QStringLiteral(" >"));
+    const PopupMenu mnuHelp(QStringLiteral("mnuHelp"), {
+        {QStringLiteral("mnuHelp_Contents"), QStringLiteral("Inhalt"), [this] { mnuHelp_Contents_Click(); },
+         QKeySequence(Qt::Key_F1), true},
+        {QStringLiteral("mnuTrenn"), QStringLiteral("-"), {}},
+        {QStringLiteral("mnuHelp_Support"), QStringLiteral("Support"), {}},
+        {QStringLiteral("mnuHelp_Faq"), QStringLiteral("FAQ"), [this] { mnuHelp_Faq_Click(); }},
+    });
+    mnuHelp.Show(this, LeftInTwips(picLeiste) + LeftInTwips(lblHelp) + 650, TopInTwips(lblHelp) + TopInTwips(picLeiste) - 40);
+    QString caption = lblHelp->text();
+    caption.chop(2);
+    lblHelp->setText(caption);
+}
+
+void frmHaupt::lblInfo_Click()
+{
+    if (m_modalWindows.info) m_modalWindows.info(*this);
+}
+
+void frmHaupt::mnuHelp_Contents_Click() { m_help.OpenHelpFile(this); }
+
+void frmHaupt::mnuHelp_Faq_Click() { m_help.ShowHelpTopic(this, 4); }
+
+void frmHaupt::cmdGetHTML_Click() { GetHtmlCode(); }
+
+void frmHaupt::GetHtmlCode() { m_logic.GetHtmlCode(); }
+
+void frmHaupt::cmdGetRGB_Click() { m_logic.cmdGetRGB_Click(); }
+
+void frmHaupt::cmdExit_Click() { close(); }
+
+TextBox* frmHaupt::TextBoxOf(Box box) const
+{
+    switch (box) {
+    case Box::Red: return txtRed;
+    case Box::Green: return txtGreen;
+    case Box::Blue: return txtBlue;
+    default: return txtHTML_Code;
+    }
+}
+
+std::string frmHaupt::BoxText(Box box) const { return TextBoxOf(box)->text().toStdString(); }
+
+void frmHaupt::SetBoxText(Box box, const std::string& text) { TextBoxOf(box)->SetTextFromProgram(QString::fromStdString(text)); }
+
+void frmHaupt::SetPreviewColor(std::int32_t colorValue) { picColor->SetBackColor(static_cast<std::uint32_t>(colorValue)); }
+
+void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
+
+void frmHaupt::ShowMessage(const std::string& prompt, MessageStyle style, const std::string& title)
+{
+    ShowMessageBox(QString::fromStdString(prompt), static_cast<int>(style), QString::fromStdString(title));
+}
+
+void frmHaupt::Beep() { chromvis::Beep(); }
+
+}  // namespace chromvis
