@@ -1,7 +1,9 @@
 #include "ui/Program.h"
 
 #include "platform/help/HelpService.h"
+#include "platform/sysinfo/LinuxSystemFacts.h"
 #include "ui/frmChooseColor2.h"
+#include "ui/frmInfo.h"
 #include "ui/frmStart.h"
 
 namespace chromvis {
@@ -14,7 +16,12 @@ class SilentHelpService : public HelpService {
 };
 }  // namespace
 
-Program::Program() : m_help(std::make_unique<SilentHelpService>()) {}
+Program::Program()
+    : m_help(std::make_unique<SilentHelpService>()),
+      m_factsStore(std::make_unique<LinuxSystemFactsStore>()),
+      m_memoryStatus(std::make_unique<LinuxMemoryStatus>())
+{
+}
 
 Program::~Program() = default;
 
@@ -25,7 +32,10 @@ frmHaupt::ModalWindows Program::ModalWindows()
             frmChooseColor2 palette(owner);
             palette.exec();
         },
-        {},
+        [this](frmHaupt& owner) {
+            frmInfo info(&owner, *m_help, *m_factsStore, *m_memoryStatus);
+            info.exec();
+        },
     };
 }
 

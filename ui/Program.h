@@ -8,6 +8,8 @@
 namespace chromvis {
 
 class HelpService;
+class MemoryStatus;
+class SystemFactsStore;
 
 class Program {
 public:
@@ -22,6 +24,9 @@ public:
 
 private:
     std::unique_ptr<HelpService> m_help;
+    // What the About window reads each time it opens.
+    std::unique_ptr<SystemFactsStore> m_factsStore;
+    std::unique_ptr<MemoryStatus> m_memoryStatus;
 };
 
 }  // namespace chromvis
