@@ -122,7 +122,9 @@ void frmHaupt::CreateControls()
     picTitle->SetBackColor(kSideBarGrey);
     picTitle->SetPicture(LoadPicture(QStringLiteral("title-wide")));
     picTitle->setAccessibleName(QStringLiteral("Chromvis"));
-    lblTitle = CreateLabel(picTitle, QStringLiteral("lblTitle"), QStringLiteral("Chromvis"), {4080, 120, 1095, 255},
+    // Liberation Sans runs a fraction of a pixel wider here than the label's 1095 twips; the label
+    // grows to the left, so the right-aligned title stays where it is.
+    lblTitle = CreateLabel(picTitle, QStringLiteral("lblTitle"), QStringLiteral("Chromvis"), {4050, 120, 1125, 255},
                            WindowFont(kArial, 12, true), Qt::AlignRight);
     SetForeColor(lblTitle, kWhite);
     imgLogo = CreateImage(picTitle, QStringLiteral("imgLogo"), LoadPicture(QStringLiteral("palette-icon")));

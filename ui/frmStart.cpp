@@ -22,6 +22,8 @@ frmStart::frmStart(std::function<void()> showMainWindow) : m_showMainWindow(std:
     m_picture = LoadPicture(QStringLiteral("splash"));
     tmrZeit.setObjectName(QStringLiteral("tmrZeit"));
     tmrZeit.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the main window must not come before its time.
+    tmrZeit.setTimerType(Qt::PreciseTimer);
     tmrZeit.setInterval(kHandOverMilliseconds);
     connect(&tmrZeit, &QTimer::timeout, this, &frmStart::tmrZeit_Timer);
     Form_Load();

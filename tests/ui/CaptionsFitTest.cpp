@@ -1,0 +1,62 @@
+// Every caption fits its control: the controls have fixed sizes, so a font that runs wider
+// than the one the layout was made for would cut letters off.
+#include "ui/frmChooseColor2.h"
+#include "ui/frmHaupt.h"
+#include "RecordingHelpService.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace chromvis;
+
+namespace {
+
+QStringList ClippedCaptions(const QWidget* window)
+{
+    QStringList clipped;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->text().isEmpty()) continue;
+        const QFontMetrics metrics(label->font());
+        const QRect needed = label->wordWrap()
+                                 ? metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text())
+                                 : metrics.boundingRect(label->text());
+        if (metrics.horizontalAdvance(label->text()) > label->width() && !label->wordWrap())
+            clipped << label->objectName() + " (width)";
+        else if (needed.height() > label->height() + 1 && (label->wordWrap() || metrics.height() > label->height() + 1))
+            clipped << label->objectName() + " (height)";
+    }
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) {
+        if (button->text().isEmpty()) continue;
+        if (QFontMetrics(button->font()).horizontalAdvance(button->text()) + 8 > button->width())
+            clipped << button->objectName();
+    }
+    return clipped;
+}
+
+}  // namespace
+
+class CaptionsFitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void arialIsAMetricTwin()
+    {
+        const QFontInfo info(QFont(QStringLiteral("Arial")));
+        QVERIFY2(info.family() == QStringLiteral("Liberation Sans") || info.family() == QStringLiteral("Arial"),
+                 qPrintable(info.family()));
+    }
+
+    void noCaptionIsClipped()
+    {
+        testing::RecordingHelpService help;
+        frmHaupt main(help, {});
+        QCOMPARE(ClippedCaptions(&main).join(", "), QString());
+        frmChooseColor2 palette(main);
+        QCOMPARE(ClippedCaptions(&palette).join(", "), QString());
+    }
+};
+
+QTEST_MAIN(CaptionsFitTest)
+#include "CaptionsFitTest.moc"
