@@ -1,0 +1,386 @@
+#include "platform/help/HelpFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace chromvis {
+
+const HelpEntry* HelpFile::Topic(int number) const
+{
+    const auto found = topics.find(number);
+    return found == topics.end() ? nullptr : &found->second;
+}
+
+const HelpEntry* HelpFile::Popup(int number) const
+{
+    const auto found = popups.find(number);
+    return found == popups.end() ? nullptr : &found->second;
+}
+
+std::string FormatHelpFileError(const HelpFileError& error)
+{
+    if (error.line <= 0) return error.message;
+    return "Zeile " + std::to_string(error.line) + ": " + error.message;
+}
+
+namespace {
+
+constexpr std::string_view kHeader = "@chromvis-help 1";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF) and no control
+// characters but the tab: anything else means the bytes are not the text we wrote.
+const char* LineProblem(std::string_view line)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    const std::size_t size = line.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            if ((lead < 0x20 && lead != '\t') || lead == 0x7F) return "Steuerzeichen";
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return "ungültige UTF-8-Bytes";
+        }
+        if (size - i < length) return "ungültige UTF-8-Bytes";
+        if (bytes[i + 1] < low || bytes[i + 1] > high) return "ungültige UTF-8-Bytes";
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return "ungültige UTF-8-Bytes";
+        }
+        i += length;
+    }
+    return nullptr;
+}
+
+// Valid UTF-8 assumed; cuts at a character boundary so the message stays valid UTF-8.
+std::string Shortened(std::string_view text, std::size_t maxBytes = 32)
+{
+    if (text.size() <= maxBytes) return std::string(text);
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(text.substr(0, cut)) + "…";
+}
+
+// Decimal digits only, no sign, no leading zero, 1 to kMaxContextNumber.
+std::optional<int> ParseNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 5 || text[0] == '0') return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxContextNumber) return std::nullopt;
+    return value;
+}
+
+std::string Quoted(std::string_view text) { return "„" + std::string(text) + "“"; }
+
+class Parser {
+public:
+    HelpFileParse Run(std::string_view bytes);
+
+private:
+    enum class Kind { None, Contents, Topic, Popup, Skipped };
+
+    void AddError(int line, std::string message);
+    void Directive(int line, std::string_view text);
+    void BodyLine(int line, std::string_view text);
+    void Open(Kind kind, int line, int number, std::string_view title);
+    void Skip(int line, std::string message);
+    void Close();
+    // The line where a number is already in use, or 0.
+    int NumberInUse(int number) const;
+
+    HelpFileParse result_;
+    bool truncatedErrors_ = false;
+    bool sawSection_ = false;
+    bool sawTitle_ = false;
+    bool ended_ = false;
+
+    Kind kind_ = Kind::None;
+    int line_ = 0;
+    int number_ = 0;
+    std::string title_;
+    std::string body_;
+    bool broken_ = false;
+    bool reportedStrayText_ = false;
+};
+
+void Parser::AddError(int line, std::string message)
+{
+    if (truncatedErrors_) return;
+    if (result_.errors.size() >= kMaxHelpFileErrors) {
+        result_.errors.push_back({0, "Weitere Fehler werden nicht aufgeführt."});
+        truncatedErrors_ = true;
+        return;
+    }
+    result_.errors.push_back({line, std::move(message)});
+}
+
+int Parser::NumberInUse(int number) const
+{
+    if (const HelpEntry* topic = result_.file.Topic(number)) return topic->line;
+    if (const HelpEntry* popup = result_.file.Popup(number)) return popup->line;
+    return 0;
+}
+
+void Parser::Open(Kind kind, int line, int number, std::string_view title)
+{
+    Close();
+    kind_ = kind;
+    line_ = line;
+    number_ = number;
+    title_ = std::string(title);
+    body_.clear();
+    broken_ = false;
+    sawSection_ = true;
+}
+
+void Parser::Skip(int line, std::string message)
+{
+    AddError(line, std::move(message));
+    Open(Kind::Skipped, line, 0, {});
+}
+
+void Parser::Close()
+{
+    const Kind kind = kind_;
+    kind_ = Kind::None;
+    if (kind == Kind::None || kind == Kind::Skipped || broken_) return;
+
+    while (!body_.empty() && (body_.back() == '\n' || body_.back() == ' ' || body_.back() == '\t')) {
+        body_.pop_back();
+    }
+    if (body_.empty()) {
+        AddError(line_, "Abschnitt ohne Text wird übersprungen.");
+        return;
+    }
+    HelpEntry entry{std::move(title_), std::move(body_), line_};
+    switch (kind) {
+    case Kind::Contents: result_.file.contents = std::move(entry); break;
+    case Kind::Topic: result_.file.topics.emplace(number_, std::move(entry)); break;
+    case Kind::Popup: result_.file.popups.emplace(number_, std::move(entry)); break;
+    default: break;
+    }
+    title_.clear();
+    body_.clear();
+}
+
+void Parser::Directive(int line, std::string_view text)
+{
+    const std::string_view rest = text.substr(1);
+    const auto space = rest.find_first_of(" \t");
+    const std::string_view name = rest.substr(0, space);
+    const std::string_view args = space == std::string_view::npos ? std::string_view{} : Trim(rest.substr(space));
+    Close();  // every directive ends the section before it, so the checks below see it
+
+    if (name == "contents") {
+        if (result_.file.contents) {
+            Skip(line, "zweite Inhaltsseite wird übersprungen (die erste steht in Zeile " +
+                           std::to_string(result_.file.contents->line) + ").");
+        } else if (args.size() > kMaxHelpTitleBytes) {
+            Skip(line, "Titel zu lang; die Inhaltsseite wird übersprungen.");
+        } else {
+            Open(Kind::Contents, line, 0, args.empty() ? std::string_view("Inhalt") : args);
+        }
+        return;
+    }
+    if (name == "topic" || name == "popup") {
+        const bool topic = name == "topic";
+        const auto gap = args.find_first_of(" \t");
+        const std::string_view numberText = args.substr(0, gap);
+        const std::string_view title = gap == std::string_view::npos ? std::string_view{} : Trim(args.substr(gap));
+        const std::optional<int> number = ParseNumber(numberText);
+        const std::string what = topic ? "das Thema" : "die Kurzhilfe";
+        if (!number) {
+            Skip(line, Quoted(Shortened(numberText)) + " ist keine Nummer von 1 bis " +
+                           std::to_string(kMaxContextNumber) + "; " + what + " wird übersprungen.");
+        } else if (const int used = NumberInUse(*number)) {
+            Skip(line, "Nummer " + std::to_string(*number) + " ist schon in Zeile " + std::to_string(used) +
+                           " vergeben; " + what + " wird übersprungen.");
+        } else if (topic && title.empty()) {
+            Skip(line, "Thema " + std::to_string(*number) + " ohne Titel wird übersprungen.");
+        } else if (title.size() > kMaxHelpTitleBytes) {
+            Skip(line, "Titel zu lang; das Thema wird übersprungen.");
+        } else if (!topic && !title.empty()) {
+            Skip(line, "nach „@popup " + std::to_string(*number) +
+                           "“ darf nichts mehr stehen; die Kurzhilfe wird übersprungen.");
+        } else {
+            Open(topic ? Kind::Topic : Kind::Popup, line, *number, title);
+        }
+        return;
+    }
+    if (name == "title") {
+        if (sawSection_ || sawTitle_) {
+            Skip(line, "„@title“ darf nur einmal und nur vor dem ersten Abschnitt stehen.");
+        } else if (args.empty() || args.size() > kMaxHelpTitleBytes) {
+            Skip(line, "„@title“ braucht einen Titel von höchstens " + std::to_string(kMaxHelpTitleBytes) +
+                           " Bytes.");
+        } else {
+            result_.file.title = std::string(args);
+            sawTitle_ = true;
+        }
+        return;
+    }
+    if (name == "end") {
+        if (!args.empty()) {
+            Skip(line, "nach „@end“ darf nichts mehr stehen.");
+            return;
+        }
+        ended_ = true;
+        return;
+    }
+    Skip(line, "unbekannte Anweisung " + Quoted("@" + Shortened(name)) + "; der Abschnitt wird übersprungen.");
+}
+
+void Parser::BodyLine(int line, std::string_view text)
+{
+    switch (kind_) {
+    case Kind::Skipped: return;
+    case Kind::None:
+        if (!IsBlank(text) && !reportedStrayText_) {
+            AddError(line, "Text außerhalb eines Abschnitts wird ignoriert.");
+            reportedStrayText_ = true;
+        }
+        return;
+    default: break;
+    }
+    if (broken_) return;
+    if (body_.empty() && IsBlank(text)) return;
+    if (!body_.empty()) body_ += '\n';
+    body_ += text;
+}
+
+HelpFileParse Parser::Run(std::string_view bytes)
+{
+    if (bytes.size() > kMaxHelpFileBytes) {
+        AddError(0, "Die Datei ist größer als " + std::to_string(kMaxHelpFileBytes / (1024 * 1024)) +
+                        " MiB und wird nicht gelesen.");
+        return std::move(result_);
+    }
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    if (IsBlank(bytes)) {
+        AddError(0, "Die Datei ist leer.");
+        return std::move(result_);
+    }
+
+    int lineNumber = 0;
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const auto newline = bytes.find('\n', position);
+        const std::size_t end = newline == std::string_view::npos ? bytes.size() : newline;
+        std::string_view text = bytes.substr(position, end - position);
+        position = end + 1;
+        ++lineNumber;
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+
+        if (lineNumber == 1) {
+            if (text != kHeader) {
+                AddError(1, "Das ist keine Chromvis-Hilfedatei: die erste Zeile muss " + Quoted(kHeader) +
+                                " lauten.");
+                return std::move(result_);
+            }
+            continue;
+        }
+        if (ended_) {
+            if (!IsBlank(text)) {
+                AddError(lineNumber, "Text nach „@end“ wird ignoriert.");
+                break;
+            }
+            continue;
+        }
+        if (const char* problem = LineProblem(text)) {
+            if (kind_ == Kind::Skipped || broken_) continue;
+            if (kind_ == Kind::None) {
+                if (!reportedStrayText_) {
+                    AddError(lineNumber, std::string(problem) + " außerhalb eines Abschnitts werden ignoriert.");
+                    reportedStrayText_ = true;
+                }
+                continue;
+            }
+            AddError(lineNumber, std::string(problem) + "; der Abschnitt aus Zeile " + std::to_string(line_) +
+                                     " wird übersprungen.");
+            broken_ = true;
+            continue;
+        }
+        if (text.substr(0, 2) == "@#") continue;
+        if (text.substr(0, 2) == "@@") {
+            BodyLine(lineNumber, text.substr(1));
+        } else if (!text.empty() && text[0] == '@') {
+            Directive(lineNumber, text);
+        } else {
+            BodyLine(lineNumber, text);
+        }
+    }
+
+    if (!ended_) {
+        const bool open = kind_ == Kind::Contents || kind_ == Kind::Topic || kind_ == Kind::Popup;
+        std::string message = "Die Datei endet ohne „@end“ – sie ist wohl abgeschnitten.";
+        if (open) message += " Der letzte Abschnitt (Zeile " + std::to_string(line_) + ") wird übersprungen.";
+        AddError(0, std::move(message));
+        kind_ = Kind::None;
+    }
+
+    const HelpFile& file = result_.file;
+    result_.usable = file.contents || !file.topics.empty() || !file.popups.empty();
+    if (!result_.usable) AddError(0, "Die Datei enthält keinen lesbaren Abschnitt.");
+    return std::move(result_);
+}
+
+}  // namespace
+
+HelpFileParse ParseHelpFile(std::string_view bytes) { return Parser().Run(bytes); }
+
+HelpFileParse ReadHelpFile(const std::filesystem::path& path)
+{
+    HelpFileParse failed;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        failed.errors.push_back({0, "Die Datei fehlt oder lässt sich nicht öffnen."});
+        return failed;
+    }
+    std::string bytes;
+    char buffer[16384];
+    while (bytes.size() <= kMaxHelpFileBytes) {
+        const std::size_t wanted = std::min(sizeof buffer, kMaxHelpFileBytes + 1 - bytes.size());
+        const std::size_t got = std::fread(buffer, 1, wanted, file.get());
+        bytes.append(buffer, got);
+        if (got < wanted) break;
+    }
+    if (std::ferror(file.get())) {
+        failed.errors.push_back({0, "Die Datei lässt sich nicht lesen."});
+        return failed;
+    }
+    return ParseHelpFile(bytes);
+}
+
+}  // namespace chromvis

@@ -1,0 +1,208 @@
+// The viewer on Qt's offscreen platform: a topic renders and its links work, a popup
+// closes on a key or a click, a bad file is reported in the window, and a second viewer
+// hands its request to the first instead of opening another window.
+#include "platform/help/HelpProtocol.h"
+#include "platform/help/HelpViewer.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace chromvis {
+
+namespace {
+
+const char kHelpText[] =
+    "@chromvis-help 1\n"
+    "@title Testhilfe\n"
+    "@contents\n"
+    "<p>Start</p>\n"
+    "@topic 1 Erstes Thema\n"
+    "<p>Text des ersten Themas. <a href=\"topic:4\">Zu den Fragen</a></p>\n"
+    "@topic 2 Zweites Thema\n"
+    "<p>Text des zweiten Themas.</p>\n"
+    "@topic 4 Fragen\n"
+    "<p>Antworten auf Fragen.</p>\n"
+    "@popup 6\n"
+    "<p>Kurzhilfe zu Feld sechs.</p>\n"
+    "@end\n";
+
+// Clicks the middle of the first occurrence of `text` in the browser.
+void ClickText(QTextBrowser* browser, const QString& text)
+{
+    const QTextCursor found = browser->document()->find(text);
+    QVERIFY2(!found.isNull(), qPrintable(text));
+    QTextCursor middle(browser->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    const QPoint point = browser->cursorRect(middle).center();
+    QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, point);
+}
+
+QStringList TraceLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) lines << QString::fromUtf8(line.left(line.lastIndexOf(' ')));  // without the time
+    }
+    return lines;
+}
+
+}  // namespace
+
+class HelpViewerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(directory_.isValid());
+        file_ = directory_.filePath(QStringLiteral("chromvis.hlp"));
+        QFile out(file_);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(kHelpText);
+    }
+
+    void rendersTopicAndFollowsLinks()
+    {
+        HelpViewer viewer(0);
+        viewer.Handle(HelpRequest::Topic(file_, 1));
+        HelpWindow* window = viewer.Window();
+        HelpBrowser* browser = window->Browser();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Erstes Thema")));
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Text des ersten Themas.")));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Testhilfe – Erstes Thema"));
+
+        ClickText(browser, QStringLiteral("Zu den Fragen"));
+        QCOMPARE(browser->source(), HelpTopicUrl(4));
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Antworten auf Fragen.")));
+
+        browser->backward();
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Text des ersten Themas.")));
+
+        // A later request lands in the same window.
+        viewer.Handle(HelpRequest::Topic(file_, 2));
+        QCOMPARE(viewer.Window(), window);
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("Text des zweiten Themas.")));
+    }
+
+    void showsAnEditedFileOnTheNextRequest()
+    {
+        HelpViewer viewer(0);
+        viewer.Handle(HelpRequest::Topic(file_, 2));
+        QFile out(file_);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(kHelpText).replace("zweiten Themas", "geänderten Themas"));
+        out.close();
+
+        viewer.Handle(HelpRequest::Topic(file_, 2));
+        QVERIFY(viewer.Window()->Browser()->toPlainText().contains(QStringLiteral("geänderten Themas")));
+    }
+
+    void popupClosesOnAKeyOrAClick()
+    {
+        HelpViewer viewer(0);
+        HelpPopup* popup = viewer.Popup();
+
+        viewer.Handle(HelpRequest::Popup(file_, 6, QPoint(40, 50)));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QVERIFY(popup->Text()->toPlainText().contains(QStringLiteral("Kurzhilfe zu Feld sechs.")));
+        QCOMPARE(popup->pos(), QPoint(40, 50));
+        QVERIFY(!viewer.Window()->isVisible());
+        QTest::keyClick(popup, Qt::Key_A);
+        QVERIFY(!popup->isVisible());
+
+        viewer.Handle(HelpRequest::Popup(file_, 6, QPoint(40, 50)));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QTest::mouseClick(popup->Text()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!popup->isVisible());
+    }
+
+    void unreadableFileIsReportedInGerman_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty name: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("not a help file") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0", 11);
+    }
+
+    void unreadableFileIsReportedInGerman()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = directory_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".hlp"));
+        if (!content.isNull()) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        HelpViewer viewer(0);
+
+        viewer.Handle(HelpRequest::Contents(path));
+        QVERIFY(viewer.Window()->isVisible());
+        const QString expected = QStringLiteral("Die Hilfedatei „%1“ konnte nicht gelesen werden.").arg(path);
+        QVERIFY2(viewer.Window()->Browser()->toPlainText().contains(expected),
+                 qPrintable(viewer.Window()->Browser()->toPlainText()));
+
+        viewer.Handle(HelpRequest::Popup(path, 6, QPoint(10, 10)));
+        QVERIFY(viewer.Popup()->Text()->toPlainText().contains(expected));
+    }
+
+    void secondViewerHandsOverAndEnds()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString serverName = directory_.filePath(QStringLiteral("viewer"));
+        const QString trace = directory_.filePath(QStringLiteral("trace"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("CHROMVIS_HELP_SOCKET"), serverName);
+        environment.insert(QStringLiteral("CHROMVIS_HELP_TRACE"), trace);
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("1"), file_});
+        QVERIFY(first.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace), QStringList{QStringLiteral("window 1")}, 20000);
+
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("4"), file_});
+        QVERIFY(second.waitForFinished(20000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace).size(), 2, 20000);
+        QCOMPARE(TraceLines(trace).last(), QStringLiteral("window 4"));
+
+        // Garbage on the socket is dropped; the viewer goes on answering.
+        for (const QByteArray& junk : {QByteArray("HALLO\n"), QByteArray(64 * 1024, 'x'),
+                                       QByteArray("CHROMVIS-HELP/1 TOPIC 99999 /x\n")}) {
+            QLocalSocket socket;
+            socket.connectToServer(serverName);
+            QVERIFY(socket.waitForConnected(2000));
+            socket.write(junk);
+            socket.waitForBytesWritten(2000);
+            socket.waitForReadyRead(300);
+            QVERIFY(!socket.readAll().startsWith("OK"));
+        }
+        QVERIFY(SendToRunningViewer(serverName, HelpRequest::Popup(file_, 6, QPoint(5, 5)), 2000, 5000));
+        QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace).size(), 3, 20000);
+        QCOMPARE(TraceLines(trace).last(), QStringLiteral("popup 6"));
+        QCOMPARE(first.state(), QProcess::Running);
+
+        first.kill();
+        first.waitForFinished();
+    }
+
+private:
+    QTemporaryDir directory_;
+    QString file_;
+};
+
+}  // namespace chromvis
+
+QTEST_MAIN(chromvis::HelpViewerTest)
+#include "HelpViewerTest.moc"
