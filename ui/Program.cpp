@@ -1,23 +1,14 @@
 #include "ui/Program.h"
 
-#include "platform/help/HelpService.h"
+#include "platform/help/ViewerHelpService.h"
 #include "platform/sysinfo/LinuxSystemFacts.h"
 #include "ui/frmChooseColor2.h"
 #include "ui/frmInfo.h"
 #include "ui/frmStart.h"
 
 namespace chromvis {
-namespace {
-class SilentHelpService : public HelpService {
-    void ShowHelpTopic(QWidget*, int) override {}
-    void ShowHelpPopup(QWidget*, int) override {}
-    void OpenHelpFile(QWidget*) override {}
-    void OpenWebPage(const QString&) override {}
-};
-}  // namespace
-
 Program::Program()
-    : m_help(std::make_unique<SilentHelpService>()),
+    : m_help(std::make_unique<ViewerHelpService>()),
       m_factsStore(std::make_unique<LinuxSystemFactsStore>()),
       m_memoryStatus(std::make_unique<LinuxMemoryStatus>())
 {
