@@ -10,6 +10,8 @@ packages=(
   librsvg2-bin
   fonts-liberation2
   xvfb xdotool x11-utils imagemagick
+  dbus-daemon at-spi2-core python3-pyatspi
+  clang libclang-rt-14-dev
 )
 
 missing=()

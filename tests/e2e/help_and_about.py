@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""A user presses F1 and gets the help viewer on its contents page; then opens "Info" and
+reads this computer's operating system and memory there, through the accessibility tree."""
+import os
+import re
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+program = sys.argv[1]
+
+
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def window_ids(name):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def wait_for_window(name, seconds=10):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        ids = window_ids(name)
+        if ids:
+            return ids[0]
+        time.sleep(0.05)
+    fail("no window named " + name)
+
+
+def click_twips(window, x, y, button=1):
+    geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True, text=True).stdout
+    origin = dict(line.split("=") for line in geometry.split())
+    subprocess.run(["xdotool", "mousemove", "--sync", str(int(origin["X"]) + x // 15), str(int(origin["Y"]) + y // 15)])
+    time.sleep(0.1)
+    subprocess.run(["xdotool", "click", str(button)])
+
+
+def labels_of(window_title):
+    """The names of all labels in the application window with this title."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "Chromvis":
+            continue
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window.name != window_title:
+                continue
+            names = []
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                if node.getRoleName() == "label":
+                    names.append(node.name)
+                stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+            return names
+    return None
+
+
+def pretty_name():
+    for path in ("/etc/os-release", "/usr/lib/os-release"):
+        try:
+            with open(path, encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith("PRETTY_NAME="):
+                        return line.split("=", 1)[1].strip().strip('"')
+        except OSError:
+            continue
+    return ""
+
+
+def memory_caption():
+    kib = os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") // 1024
+    return "{:,} kB".format(kib)  # the C locale groups with ","
+
+
+app = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+viewer_windows = []
+try:
+    main = wait_for_window("Chromvis")
+    click_twips(main, 1400, 1600)  # the focus into the red box: F1 works whatever has it
+    subprocess.run(["xdotool", "key", "F1"])
+    help_window = wait_for_window("Chromvis-Hilfe – Inhalt")
+    viewer_windows.append(help_window)
+    subprocess.run(["xdotool", "windowunmap", help_window])  # out of the way of the main window
+
+    click_twips(main, 400, 2690)  # "Info"
+    wait_for_window("Info über Chromvis")
+    deadline = time.time() + 10
+    labels = None
+    while time.time() < deadline and not labels:
+        labels = labels_of("Info über Chromvis")
+        time.sleep(0.1)
+    if not labels:
+        fail("the About window is not in the accessibility tree")
+    for expected in (pretty_name(), memory_caption()):
+        if expected not in labels:
+            fail("the About window does not show {!r}; its labels: {}".format(expected, labels))
+    for placeholder in ("#Betriebssystem#", "#Username#", "#UserCompany#", "999.999.999 kB"):
+        if placeholder in labels:
+            fail("placeholder still shown: " + placeholder)
+    subprocess.run(["xdotool", "key", "Escape"])
+    deadline = time.time() + 5
+    while window_ids("Info über Chromvis") and time.time() < deadline:
+        time.sleep(0.05)
+    if window_ids("Info über Chromvis"):
+        fail("Esc did not close the About window")
+finally:
+    app.terminate()
+    app.wait(5)
+    subprocess.run(["pkill", "-f", "chromvis-help"])
+print("1 passed, 0 failed")
