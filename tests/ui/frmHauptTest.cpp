@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 #include "UiTestSupport.h"
 #include "RecordingHelpService.h"
+#include "platform/help/ViewerHelpService.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -426,6 +427,27 @@ private slots:
         QVERIFY(feedback->messages.empty());
         QCOMPARE(Text("txtHTML_Code"), QStringLiteral("#000000"));
         QVERIFY(window->isVisible());
+    }
+
+    void aMissingHelpFileAndViewerLeaveEveryWindowAsItWas()
+    {
+        ViewerHelpService::Environment nowhere = ViewerHelpService::RealEnvironment();
+        nowhere.helpFilePath = [] { return QStringLiteral("/nonexistent/chromvis.hlp"); };
+        nowhere.viewerProgram = [] { return QStringLiteral("/nonexistent/chromvis-help"); };
+        nowhere.serverName = [] { return QStringLiteral("chromvis-test-no-viewer-%1").arg(QCoreApplication::applicationPid()); };
+        ViewerHelpService realHelp(nowhere);
+        frmHaupt other(realHelp, {});
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QList<QWidget*> windowsBefore = QApplication::topLevelWidgets();
+        auto* red = other.findChild<QLineEdit*>(QStringLiteral("txtRed"));
+        red->setFocus();
+        QTest::keyClick(red, Qt::Key_F1);
+        Click(other.findChild<QWidget*>(QStringLiteral("cmdExit")), Qt::RightButton);
+        QVERIFY(feedback->messages.empty());
+        QVERIFY(other.isVisible());
+        QCOMPARE(QApplication::topLevelWidgets(), windowsBefore);
+        QCOMPARE(red->text(), QStringLiteral("0"));
     }
 
     void beendenEndsTheProgram()
