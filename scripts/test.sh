@@ -1,8 +1,67 @@
 #!/usr/bin/env bash
-# Builds Chromvis and runs every test through ctest.
+# Builds Chromvis and runs every test through ctest. Then builds it all again with
+# AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, and gives each
+# libFuzzer target a bounded run (CHROMVIS_FUZZ_SECONDS each, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+timings=()
+started=$SECONDS
+lap() { timings+=("$(printf '%-28s %4ds' "$1" $((SECONDS - started)))"); started=$SECONDS; }
+
 scripts/install-deps.sh
+lap "install-deps"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
+lap "build"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+lap "ctest"
+
+# --- The same suite under ASan + UBSan. Reports go to files as well, so that one from a
+# process whose exit status no test looks at (the real program in the end-to-end test, a
+# helper it starts) still fails the run.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_SANITIZE=ON
+cmake --build build-asan -j"$(nproc)"
+lap "build (sanitizers)"
+san_logs="$PWD/build-asan/sanitizer-reports"
+rm -rf "$san_logs" && mkdir -p "$san_logs"
+san_status=0
+env ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$san_logs/asan" \
+    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$san_logs/ubsan" \
+    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" || san_status=$?
+lap "ctest (sanitizers)"
+if compgen -G "$san_logs/*" >/dev/null; then
+  for report in "$san_logs"/*; do echo "=== $report"; cat "$report"; done
+  echo "Sanitizer reports above." >&2
+  exit 1
+fi
+[ "$san_status" -eq 0 ] || exit "$san_status"
+
+# --- libFuzzer (Clang). Each target first replays its corpus in the repository (ctest),
+# then fuzzes for a bounded time; new inputs go to the build directory, not the repository.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_FUZZ=ON
+cmake --build build-fuzz -j"$(nproc)"
+ctest --test-dir build-fuzz --output-on-failure
+lap "build + corpora (fuzzers)"
+for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  run="build-fuzz/runs/$name"
+  rm -rf "$run" && mkdir -p "$run/corpus" "$run/crashes"
+  # The help file as it ships is the best start for the help parser.
+  [ "$name" = fuzz_help_file ] && cp resources/chromvis.hlp "$run/corpus/"
+  extra=()
+  [ -f "tests/fuzz/$name.dict" ] && extra+=("-dict=tests/fuzz/$name.dict")
+  echo "Fuzzing $name for ${CHROMVIS_FUZZ_SECONDS:-60}s (log: $run/log)"
+  if ! "$fuzzer" -max_total_time="${CHROMVIS_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
+      -artifact_prefix="$run/crashes/" "${extra[@]}" "$run/corpus" "tests/fuzz/corpus/$name" >"$run/log" 2>&1; then
+    tail -n 80 "$run/log"
+    echo "$name failed; the input is in $run/crashes/. Add it to tests/fuzz/corpus/$name/ as a regression case." >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::(number_of_executed_units|peak_rss_mb))' "$run/log" || true
+  lap "fuzz $name"
+done
+
+echo "Wall time per stage:"
+printf '  %s\n' "${timings[@]}"
