@@ -43,15 +43,17 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 cmake --build build-fuzz -j"$(nproc)"
 ctest --test-dir build-fuzz --output-on-failure
 lap "build + corpora (fuzzers)"
-for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
+for name in fuzz_color_logic fuzz_help_file; do
+  fuzzer="build-fuzz/tests/fuzz/$name"
+  [ -f "$fuzzer" ] || { echo "$name was not built; see the configure warnings above." >&2; continue; }
   run="build-fuzz/runs/$name"
   rm -rf "$run" && mkdir -p "$run/corpus" "$run/crashes"
-  # The help file as it ships is the best start for the help parser.
-  [ "$name" = fuzz_help_file ] && cp resources/chromvis.hlp "$run/corpus/"
   extra=()
-  [ -f "tests/fuzz/$name.dict" ] && extra+=("-dict=tests/fuzz/$name.dict")
+  if [ "$name" = fuzz_help_file ]; then
+    # The help file as it ships is the best start for the parser.
+    cp resources/chromvis.hlp "$run/corpus/"
+    extra+=("-dict=tests/fuzz/fuzz_help_file.dict")
+  fi
   echo "Fuzzing $name for ${CHROMVIS_FUZZ_SECONDS:-60}s (log: $run/log)"
   if ! "$fuzzer" -max_total_time="${CHROMVIS_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$run/crashes/" "${extra[@]}" "$run/corpus" "tests/fuzz/corpus/$name" >"$run/log" 2>&1; then
