@@ -14,7 +14,7 @@ exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
+export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale"
 
 wait_window() {
   for _ in $(seq 200); do
@@ -33,16 +33,18 @@ click() {
   xdotool click 1
 }
 
-"$program" &
+# German number grouping in the About window, as a German desktop shows it.
+LANG=de_DE.UTF-8 "$program" &
 app=$!
 shoot "$(wait_window 'Lade Chromvis 1.1')" frmStart
 main=$(wait_window Chromvis)
 xdotool mousemove 0 0
 shoot "$main" frmHaupt
 click "$main" 400 1250
-shoot "$(wait_window 'Farbe auswählen')" frmChooseColor2
-palette=$(wait_window 'Farbe auswählen')
+# Titles with umlauts are matched by their plain start: xdotool's patterns miss them in some locales.
+shoot "$(wait_window 'Farbe ausw.*')" frmChooseColor2
+palette=$(wait_window 'Farbe ausw.*')
 click "$palette" 400 1290
 sleep 0.3
 click "$main" 400 2690
-if info=$(wait_window 'Info über Chromvis' 2>/dev/null); then shoot "$info" frmInfo; fi
+if info=$(wait_window 'Info .*ber Chromvis' 2>/dev/null); then shoot "$info" frmInfo; fi
