@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 namespace chromvis {
 
@@ -50,6 +51,35 @@ void SetUnderline(QWidget* control, bool underline)
 }
 
 bool IsUnderlined(const QWidget* control) { return control->font().underline(); }
+
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, Qt::Alignment alignment)
+{
+    auto* label = new QLabel(caption, container);
+    label->setObjectName(name);
+    label->setAccessibleName(caption);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignTop);
+    Place(label, twips.x(), twips.y(), twips.width(), twips.height());
+    return label;
+}
+
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, const QFont& font,
+                    Qt::Alignment alignment)
+{
+    QLabel* label = CreateLabel(container, name, caption, twips, alignment);
+    label->setFont(font);
+    return label;
+}
+
+QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips)
+{
+    auto* button = new QPushButton(caption, container);
+    button->setObjectName(name);
+    button->setAccessibleName(caption);
+    button->setAutoDefault(true);
+    Place(button, twips.x(), twips.y(), twips.width(), twips.height());
+    return button;
+}
 
 QLabel* CreateImage(QWidget* container, const QString& name, const QPixmap& picture)
 {

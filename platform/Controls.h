@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace chromvis {
@@ -20,6 +21,15 @@ void SetForeColor(QWidget* control, std::uint32_t colorValue);
 void SetBackColor(QWidget* control, std::uint32_t colorValue);
 void SetUnderline(QWidget* control, bool underline);
 bool IsUnderlined(const QWidget* control);
+
+// A label at `twips` that shows its caption as plain text, never as markup, from its top.
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips,
+                    Qt::Alignment alignment = Qt::AlignLeft);
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, const QFont& font,
+                    Qt::Alignment alignment = Qt::AlignLeft);
+
+// A button at `twips`; Enter presses the button that has the focus.
+QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips);
 
 // A label with no caption of its own that shows a picture at its top-left corner.
 QLabel* CreateImage(QWidget* container, const QString& name, const QPixmap& picture);

@@ -48,26 +48,18 @@ void frmChooseColor2::CreateControls()
     Place(imgTop, 1080, 120, 4335, 495);
     imgTop->setAccessibleName(QStringLiteral("Farbe auswählen"));
 
-    lblTitle = new QLabel(QStringLiteral("Farbe auswählen"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setAccessibleName(lblTitle->text());
-    lblTitle->setTextFormat(Qt::PlainText);
-    lblTitle->setFont(WindowFont(kArial, 12, true));
-    lblTitle->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblTitle = CreateLabel(this, QStringLiteral("lblTitle"), QStringLiteral("Farbe auswählen"), {2640, 240, 2055, 255},
+                           WindowFont(kArial, 12, true));
     SetForeColor(lblTitle, 0x00FFFFFF);
-    Place(lblTitle, 2640, 240, 2055, 255);
 
     imgLogo = CreateImage(this, QStringLiteral("imgLogo"), LoadPicture(QStringLiteral("palette-icon")));
     Place(imgLogo, 4800, 120, 480, 480);
     imgLogo->setAccessibleName(QStringLiteral("Chromvis-Logo"));
 
-    lblNote = new QLabel(QStringLiteral("Hier sind die 216 Standardfarben, die von jedem Browser optimal interpretiert werden:"), this);
-    lblNote->setObjectName(QStringLiteral("lblNote"));
-    lblNote->setAccessibleName(lblNote->text());
-    lblNote->setTextFormat(Qt::PlainText);
+    lblNote = CreateLabel(this, QStringLiteral("lblNote"),
+                          QStringLiteral("Hier sind die 216 Standardfarben, die von jedem Browser optimal interpretiert werden:"),
+                          {1080, 720, 4215, 495});
     lblNote->setWordWrap(true);
-    lblNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Place(lblNote, 1080, 720, 4215, 495);
 
     picColor = new PictureBox(this, QStringLiteral("picColor"), false);
     Place(picColor, 1320, 1200, kPaletteGridWidth, kPaletteGridHeight);

@@ -26,19 +26,6 @@ constexpr std::uint32_t kBlack = 0x00000000;
 const QString kOutOfMemoryMessage = QStringLiteral(
     "Fehler 7: Nicht genug Speicher!\r\nDie aktuelle Funktion kann nicht ausgeführt werden!");
 
-QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, const QFont& font,
-                    Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto* label = new QLabel(caption, container);
-    label->setObjectName(name);
-    label->setAccessibleName(caption);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setAlignment(alignment | Qt::AlignTop);
-    Place(label, twips.x(), twips.y(), twips.width(), twips.height());
-    return label;
-}
-
 TextBox* CreateTextBox(QWidget* window, const QString& name, const QString& text, QRect twips, int maxLength,
                        const QString& accessibleName)
 {
@@ -49,17 +36,6 @@ TextBox* CreateTextBox(QWidget* window, const QString& name, const QString& text
     box->setText(text);
     Place(box, twips.x(), twips.y(), twips.width(), twips.height());
     return box;
-}
-
-QPushButton* CreateButton(QWidget* window, const QString& name, const QString& caption, QRect twips)
-{
-    auto* button = new QPushButton(caption, window);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    // Enter presses the button that has the focus, as on every desktop.
-    button->setAutoDefault(true);
-    Place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    return button;
 }
 
 QFrame* CreateSeparator(QWidget* window, int index, QFrame::Shape shape, QRect twips)

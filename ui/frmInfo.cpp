@@ -35,36 +35,12 @@ std::function<void(QDrag&)>& DragHook()
     return hook;
 }
 
-QLabel* CreateLabel(QWidget* window, const QString& name, const QString& caption, QRect twips,
-                    Qt::Alignment alignment = Qt::AlignLeft)
-{
-    auto* label = new QLabel(caption, window);
-    label->setObjectName(name);
-    label->setAccessibleName(caption);
-    // Facts about the computer are shown as they are, brackets and all.
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment | Qt::AlignTop);
-    Place(label, twips.x(), twips.y(), twips.width(), twips.height());
-    return label;
-}
-
 QLabel* CreateLink(QWidget* window, const QString& name, const QString& caption, QRect twips)
 {
     QLabel* link = CreateLabel(window, name, caption, twips);
     link->setFont(WindowFont(kArial, 8.25, true));
     link->setCursor(HandCursor());
     return link;
-}
-
-QPushButton* CreateButton(QWidget* window, const QString& name, const QString& caption, QRect twips)
-{
-    auto* button = new QPushButton(caption, window);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    // Enter presses the button that has the focus; the default button when none has it.
-    button->setAutoDefault(true);
-    Place(button, twips.x(), twips.y(), twips.width(), twips.height());
-    return button;
 }
 
 // Makes a control draggable by itself: a left press and a move past the drag distance start

@@ -7,10 +7,35 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 #include <vector>
 
 namespace chromvis::testing {
+
+// The centre of a control, in its own coordinates.
+inline QPoint Centre(const QWidget* w) { return w->rect().center(); }
+
+// Mouse input goes through the window, as the window system delivers it, so that the
+// toolkit picks the control under the pointer.
+inline void MoveTo(QWidget* control, QPoint local)
+{
+    QTest::mouseMove(control->window()->windowHandle(), control->mapTo(control->window(), local));
+}
+inline void MoveTo(QWidget* control) { MoveTo(control, Centre(control)); }
+inline void Press(QWidget* control, Qt::MouseButton button, QPoint local)
+{
+    QTest::mousePress(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
+}
+inline void Release(QWidget* control, Qt::MouseButton button, QPoint local)
+{
+    QTest::mouseRelease(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
+}
+inline void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton)
+{
+    Press(control, button, Centre(control));
+    Release(control, button, Centre(control));
+}
 
 // Records every message box and beep for the lifetime of the object; each message can run
 // a check while it is "open".

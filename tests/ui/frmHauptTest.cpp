@@ -16,37 +16,13 @@
 #include <stdexcept>
 
 using namespace chromvis;
-using chromvis::testing::AnsweredFeedback;
-using chromvis::testing::WhenPopupOpens;
+using namespace chromvis::testing;
 
 namespace {
 
 const QString kRedMessage = QStringLiteral("Sie müssen einen Rotwert zwischen 0 und 255 eingeben!");
 const QString kCodeMessage =
     QStringLiteral("Es handelt sich bei dem angegebenen Code nicht um einen gültigen HTML-Farbcode.\r\n");
-
-QPoint Centre(const QWidget* w) { return w->rect().center(); }
-
-// Mouse input goes through the window, as the window system delivers it, so that the
-// toolkit picks the control under the pointer.
-void MoveTo(QWidget* control, QPoint local)
-{
-    QTest::mouseMove(control->window()->windowHandle(), control->mapTo(control->window(), local));
-}
-void MoveTo(QWidget* control) { MoveTo(control, Centre(control)); }
-void Press(QWidget* control, Qt::MouseButton button, QPoint local)
-{
-    QTest::mousePress(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
-}
-void Release(QWidget* control, Qt::MouseButton button, QPoint local)
-{
-    QTest::mouseRelease(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
-}
-void Click(QWidget* control, Qt::MouseButton button = Qt::LeftButton)
-{
-    Press(control, button, Centre(control));
-    Release(control, button, Centre(control));
-}
 
 }  // namespace
 

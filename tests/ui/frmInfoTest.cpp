@@ -22,6 +22,7 @@
 #include <string>
 
 using namespace chromvis;
+using namespace chromvis::testing;
 
 namespace {
 
@@ -66,29 +67,6 @@ public:
 };
 
 constexpr std::uint64_t k64GiB = std::uint64_t{64} << 30;
-
-QPoint Centre(const QWidget* w) { return w->rect().center(); }
-
-// Mouse input goes through the window, as the window system delivers it, so that the
-// toolkit picks the control under the pointer.
-void MoveTo(QWidget* control, QPoint local)
-{
-    QTest::mouseMove(control->window()->windowHandle(), control->mapTo(control->window(), local));
-}
-void MoveTo(QWidget* control) { MoveTo(control, Centre(control)); }
-void Press(QWidget* control, Qt::MouseButton button, QPoint local)
-{
-    QTest::mousePress(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
-}
-void Release(QWidget* control, Qt::MouseButton button, QPoint local)
-{
-    QTest::mouseRelease(control->window()->windowHandle(), button, {}, control->mapTo(control->window(), local));
-}
-void Click(QWidget* control)
-{
-    Press(control, Qt::LeftButton, Centre(control));
-    Release(control, Qt::LeftButton, Centre(control));
-}
 
 // Notes every popup menu that opens while it lives and closes it with `answer`; unlike a
 // one-shot watcher it cannot outlive the test and answer a menu of the next one.
