@@ -9,6 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chromvis"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Chromvis"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(chromvis::PaletteIcon());
     chromvis::Program program;
