@@ -1,5 +1,6 @@
 // Chromvis: the application, the splash window, go.
 #include "platform/Pictures.h"
+#include "platform/ProgramTexts.h"
 #include "ui/Program.h"
 
 #include <QApplication>
@@ -9,7 +10,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Chromvis"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.example.Chromvis"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
+    chromvis::InstallGermanToolkitTexts(app);
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(chromvis::PaletteIcon());
     chromvis::Program program;

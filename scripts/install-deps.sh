@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev
   librsvg2-bin
-  fonts-liberation2
+  fonts-liberation2 qt6-translations-l10n
   xvfb xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev

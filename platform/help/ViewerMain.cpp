@@ -3,12 +3,11 @@
 #include "platform/help/HelpProtocol.h"
 #include "platform/help/HelpRequestServer.h"
 #include "platform/help/HelpViewer.h"
+#include "platform/ProgramTexts.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QLockFile>
-#include <QTranslator>
 
 #include <cstdio>
 
@@ -27,13 +26,9 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("chromvis-help"));
+    QApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     QApplication::setQuitOnLastWindowClosed(false);
-
-    // The program speaks German, whatever the desktop's language (context menus, shortcuts).
-    QTranslator qtTexts;
-    if (qtTexts.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    chromvis::InstallGermanToolkitTexts(application);
 
     QStringList arguments = QApplication::arguments().mid(1);
     if (!arguments.isEmpty() && !arguments.last().startsWith(u'-')) {
