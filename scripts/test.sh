@@ -10,7 +10,7 @@ lap() { timings+=("$(printf '%-28s %4ds' "$1" $((SECONDS - started)))"); started
 
 scripts/install-deps.sh
 lap "install-deps"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_BUILD_TESTS=ON
 cmake --build build -j"$(nproc)"
 lap "build"
 ctest --test-dir build --output-on-failure -j"$(nproc)"
