@@ -2,6 +2,8 @@
 // than the one the layout was made for would cut letters off.
 #include "ui/frmChooseColor2.h"
 #include "ui/frmHaupt.h"
+#include "ui/frmInfo.h"
+#include "FakeSystemFacts.h"
 #include "RecordingHelpService.h"
 
 #include <QFontInfo>
@@ -55,6 +57,12 @@ private slots:
         QCOMPARE(ClippedCaptions(&main).join(", "), QString());
         frmChooseColor2 palette(main);
         QCOMPARE(ClippedCaptions(&palette).join(", "), QString());
+        // The facts as a typical computer has them, the memory figure at its widest.
+        testing::FakeFactsStore store;
+        testing::FakeMemory memory;
+        memory.bytes = std::uint64_t{999999999} * 1024;
+        frmInfo info(&main, help, store, memory, QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(ClippedCaptions(&info).join(", "), QString());
     }
 };
 

@@ -3,11 +3,10 @@
 #include "core/ColorCodes.h"
 #include "core/Palette.h"
 #include "platform/Twips.h"
-#include "platform/sysinfo/MemoryStatus.h"
-#include "platform/sysinfo/SystemFactsStore.h"
 #include "ui/frmChooseColor2.h"
 #include "ui/frmHaupt.h"
 #include "ui/frmInfo.h"
+#include "FakeSystemFacts.h"
 #include "RecordingHelpService.h"
 #include "UiTestSupport.h"
 
@@ -18,13 +17,14 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
 using namespace chromvis;
 using chromvis::testing::AnsweredFeedback;
+using chromvis::testing::FakeFactsStore;
+using chromvis::testing::FakeMemory;
 
 namespace {
 
@@ -76,44 +76,6 @@ std::vector<Payload> Payloads()
 }
 
 bool IsHtmlCode(const QString& text) { return QRegularExpression(QStringLiteral("^#[0-9A-Fa-f]{6}$")).match(text).hasMatch(); }
-
-// Answers by the store's contract: the bytes and their NUL, or "more data" untouched.
-class FakeFactsStore final : public SystemFactsStore {
-public:
-    std::map<std::string, std::string, std::less<>> values;
-
-    FactsStatus OpenKey(FactsRoot, std::string_view path, std::uint32_t, FactsAccess, FactsKey& key) override
-    {
-        if (path != kCurrentVersionKeyPath) return FactsStatus::NotFound;
-        key = kKey;
-        return FactsStatus::Success;
-    }
-    FactsStatus QueryValue(FactsKey key, std::string_view name, std::uint32_t& type, std::uint8_t* buffer,
-                           std::uint32_t& size) override
-    {
-        if (key != kKey) return FactsStatus::InvalidHandle;
-        const auto value = values.find(name);
-        if (value == values.end()) return FactsStatus::NotFound;
-        type = kTextValue;
-        const auto needed = static_cast<std::uint32_t>(value->second.size() + 1);
-        if (needed > size) {
-            size = needed;
-            return FactsStatus::MoreData;
-        }
-        std::memcpy(buffer, value->second.c_str(), needed);
-        size = needed;
-        return FactsStatus::Success;
-    }
-    FactsStatus CloseKey(FactsKey key) override { return key == kKey ? FactsStatus::Success : FactsStatus::InvalidHandle; }
-
-private:
-    static constexpr FactsKey kKey = 7;
-};
-
-class FakeMemory final : public MemoryStatus {
-public:
-    std::uint64_t TotalPhysicalBytes() override { return std::uint64_t{8} << 30; }
-};
 
 }  // namespace
 
@@ -397,9 +359,6 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, shown);
         FakeFactsStore store;
-        store.values = {{"ProductName", "Debian GNU/Linux 12 (bookworm)"},
-                        {"RegisteredOwner", "Ada Lovelace"},
-                        {"RegisteredOrganization", "Analytical Engines"}};
         if (bytes.isNull())
             store.values.erase(value.toStdString());
         else
