@@ -19,7 +19,7 @@ lap "ctest"
 # --- The same suite under ASan + UBSan. Reports go to files as well, so that one from a
 # process whose exit status no test looks at (the real program in the end-to-end test, a
 # helper it starts) still fails the run.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_SANITIZE=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_BUILD_TESTS=ON -DCHROMVIS_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
 lap "build (sanitizers)"
 san_logs="$PWD/build-asan/sanitizer-reports"
