@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Startup benchmark: builds a Release tree in build-bench/ and times Chromvis against a bare
+# Qt Widgets window on a private X server, in interleaved runs (Chromvis, bare, Chromvis, …).
+#   bench/run.sh [PAIRS]      (default 20; one more pair first as a warm-up, not counted)
+# Raw lines go to build-bench/bench-results.txt, the summary to standard output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+pairs=${1:-20}
+
+# What the benchmark needs beyond the project's own packages: the XTEST headers for the probe.
+scripts/install-deps.sh
+if ! dpkg-query -W -f='${Status}' libxcb-xtest0-dev 2>/dev/null | grep -q "install ok installed"; then
+  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libxcb-xtest0-dev
+fi
+
+mkdir -p build-bench
+if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCHROMVIS_BENCH=ON -DCHROMVIS_BUILD_TESTS=OFF &&
+       cmake --build build-bench -j"$(nproc)" --target chromvis chromvis-help chromvis-bare-qt chromvis-startup-probe
+     } >build-bench/build.log 2>&1; then
+  tail -n 40 build-bench/build.log
+  echo "The Release build failed; the whole log is in build-bench/build.log." >&2
+  exit 1
+fi
+
+tmp=$(mktemp -d)
+trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+[ -s "$tmp/display" ] || { echo "Xvfb did not start." >&2; exit 1; }
+mkdir -m 700 "$tmp/runtime"
+
+# The same small environment for both programs: no desktop session, no theme from outside.
+run_env=(env -i PATH="/usr/bin:/bin" HOME="$HOME" DISPLAY=":$(cat "$tmp/display")" LC_ALL=C.UTF-8
+         XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb)
+probe=build-bench/bench/chromvis-startup-probe
+palette=(--click "palette:400:1290:Farbe auswählen")
+info=(--click "info:400:2690:Info über Chromvis")
+
+# One run of the probe; what the program or the probe says on standard error is shown only
+# when the run fails.
+measure() {
+  if ! "${run_env[@]}" "$probe" "$@" 2>"$tmp/stderr"; then
+    cat "$tmp/stderr" >&2
+    echo "A run failed: $*" >&2
+    return 1
+  fi
+}
+
+results=build-bench/bench-results.txt
+: >"$results"
+for ((i = 0; i <= pairs; i++)); do
+  # The order of the two clicks alternates, so that each window is the first one opened in half
+  # of the runs.
+  if ((i % 2)); then clicks=("${info[@]}" "${palette[@]}"); first=info; else clicks=("${palette[@]}" "${info[@]}"); first=palette; fi
+  a=$(measure --first "Lade Chromvis 1.1" --second Chromvis "${clicks[@]}" -- build-bench/chromvis)
+  b=$(measure --first "Bare Qt" -- build-bench/bench/chromvis-bare-qt)
+  ((i == 0)) && continue  # warm-up
+  echo "chromvis first_click=$first $a" >>"$results"
+  echo "bare $b" >>"$results"
+  printf '\r%d/%d pairs' "$i" "$pairs" >&2
+done
+echo >&2
+echo "Machine: $(nproc) CPUs,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); commit $(git rev-parse --short HEAD)"
+python3 bench/summarize.py "$results"
