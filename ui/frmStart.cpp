@@ -18,7 +18,9 @@ frmStart::frmStart(std::function<void()> showMainWindow) : m_showMainWindow(std:
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(TwipsSize(4695, 2370));
-    setAccessibleName(windowTitle());
+    // No accessible name of its own: a window's title is its accessible name. Setting one here,
+    // before the first show, would start the accessibility bridge ahead of the window and hold
+    // the splash back by about ten milliseconds.
     m_picture = LoadPicture(QStringLiteral("splash"));
     tmrZeit.setObjectName(QStringLiteral("tmrZeit"));
     tmrZeit.setSingleShot(true);

@@ -3,6 +3,7 @@
 #include "platform/AppDirectory.h"
 #include "platform/Twips.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -28,6 +29,14 @@ private slots:
         QFETCH(QString, directory);
         QFETCH(QString, expected);
         QCOMPARE(WithOneTrailingSlash(directory), expected);
+    }
+
+    void screenReadersHearItsTitle()
+    {
+        frmStart splash([] {});
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&splash);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Lade Chromvis 1.1"));
     }
 
     void handsOverOnceAfterItsTimer()
