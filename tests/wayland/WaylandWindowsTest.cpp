@@ -1,0 +1,271 @@
+// The real program under a Wayland compositor (run_under_weston.sh starts one). No tool
+// can drive a Wayland client from outside, so the test drives the windows from inside:
+// keys and mouse buttons go into the toolkit's own event queue, as the compositor's
+// input would arrive.
+#include "core/Palette.h"
+#include "platform/Twips.h"
+#include "ui/Program.h"
+#include "ui/frmChooseColor2.h"
+#include "ui/frmHaupt.h"
+#include "ui/frmInfo.h"
+#include "ui/frmStart.h"
+#include "tests/ui/UiTestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QDir>
+#include <QHash>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+using namespace chromvis;
+using chromvis::testing::AnsweredFeedback;
+
+namespace {
+
+// Waits for a top-level widget of this class to be shown and mapped by the compositor.
+template <typename Window>
+Window* WaitForWindow(int timeoutMs = 10000)
+{
+    Window* found = nullptr;
+    const auto mapped = [&] {
+        found = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* w = dynamic_cast<Window*>(top); w && w->isVisible() && w->windowHandle() &&
+                                                        w->windowHandle()->isExposed())
+                found = w;
+        return found != nullptr;
+    };
+    return QTest::qWaitFor(mapped, timeoutMs) ? found : nullptr;
+}
+
+// Runs `act` once the modal window of this class is mapped, from the event loop of exec().
+template <typename Window>
+void WhenModalIsMapped(std::function<void(Window*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        auto* modal = dynamic_cast<Window*>(QApplication::activeModalWidget());
+        if (!modal || !modal->windowHandle() || !modal->windowHandle()->isExposed()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+// What the compositor shows on its screen, through Weston's own screenshot client.
+QImage Screen()
+{
+    QTemporaryDir dir;
+    QProcess shooter;
+    shooter.setWorkingDirectory(dir.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!shooter.waitForFinished(10000) || shooter.exitCode() != 0) return {};
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    return shots.size() == 1 ? QImage(dir.filePath(shots.front())) : QImage();
+}
+
+// The palette colors of which the screen shows less than one whole cell.
+QStringList PaletteColorsMissingFrom(const QImage& screen)
+{
+    QHash<QRgb, int> seen;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) ++seen[screen.pixel(x, y) | 0xFF000000u];
+    const QSize cell = TwipsSize(kPaletteCellWidth, kPaletteCellHeight);
+    QStringList missing;
+    for (int index = 0; index < kPaletteCellCount; ++index) {
+        const PaletteCell c = GetPaletteCell(index);
+        if (seen.value(qRgb(c.Red, c.Green, c.Blue)) < cell.width() * cell.height())
+            missing << QColor(c.Red, c.Green, c.Blue).name();
+    }
+    return missing;
+}
+
+QPoint CellCentre(int row, int column)
+{
+    const PaletteCell cell = GetPaletteCell(row * kPaletteColumns + column);
+    return TwipsPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+}
+
+}  // namespace
+
+class WaylandWindowsTest : public QObject {
+    Q_OBJECT
+
+    AnsweredFeedback feedback;
+    Program program;
+    QPointer<frmHaupt> main;
+
+    template <typename T = QWidget>
+    T* Control(QWidget* window, const char* name) const
+    {
+        T* control = window->findChild<T*>(QString::fromLatin1(name));
+        if (!control) qFatal("no control %s", name);
+        return control;
+    }
+    QStringList Texts() const
+    {
+        QStringList texts;
+        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << Control<QLineEdit>(main, box)->text();
+        return texts;
+    }
+    QColor Preview() const { return Control(main, "picColor")->palette().color(QPalette::Window); }
+    void Type(const char* box, const char* keys)
+    {
+        auto* target = Control<QLineEdit>(main, box);
+        target->selectAll();
+        QTest::keyClicks(target, keys);
+    }
+
+private slots:
+    void runsOnWayland()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        QVERIFY(QGuiApplication::primaryScreen());
+    }
+
+    void theSplashWindowHandsOverToTheMainWindow()
+    {
+        program.Start();
+        QPointer<frmStart> splash = WaitForWindow<frmStart>();
+        QVERIFY2(splash, "the splash window was not mapped");
+        QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+        main = WaitForWindow<frmHaupt>();
+        QVERIFY2(main, "the main window was not mapped");
+        QTRY_VERIFY(!splash);  // it unloads itself after handing over
+        QCOMPARE(Texts(), (QStringList{"0", "0", "0", "#000000"}));
+    }
+
+    void convertsBothWays()
+    {
+        QVERIFY(main);
+        Type("txtHTML_Code", "#ff8000");
+        testing::Click(Control(main, "cmdGetRGB"));
+        QCOMPARE(Texts(), (QStringList{"255", "128", "0", "#FF8000"}));
+        QCOMPARE(Preview(), QColor(255, 128, 0));
+
+        Type("txtBlue", "171");
+        Type("txtRed", "18");
+        testing::Click(Control(main, "cmdGetHTML"));
+        QCOMPARE(Texts(), (QStringList{"18", "128", "171", "#1280AB"}));
+        QCOMPARE(Preview(), QColor(18, 128, 171));
+
+        Type("txtGreen", "300");
+        QCOMPARE(feedback.Prompts(), QStringList{"Sie müssen einen Grünwert zwischen 0 und 255 eingeben!"});
+        QCOMPARE(Control<QLineEdit>(main, "txtGreen")->text(), QStringLiteral("255"));
+        feedback.messages.clear();
+    }
+
+    void thePalettePicksTheCellUnderTheRelease_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("row 17, column 5") << CellCentre(17, 5) << QStringList{"255", "102", "255", "#FF66FF"};
+        QTest::newRow("top-left cell") << CellCentre(0, 0) << QStringList{"0", "0", "0", "#000000"};
+        QTest::newRow("bottom-right cell") << CellCentre(35, 5) << QStringList{"255", "255", "255", "#FFFFFF"};
+    }
+    void thePalettePicksTheCellUnderTheRelease()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QStringList, texts);
+        QVERIFY(main);
+        bool mapped = false;
+        QString parent;
+        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
+            mapped = true;
+            parent = palette->windowHandle()->transientParent() ? palette->windowHandle()->transientParent()->objectName()
+                                                                : QString();
+            QWidget* grid = Control(palette, "picColor");
+            testing::Press(grid, Qt::LeftButton, testing::Centre(grid));
+            testing::MoveTo(grid, at);
+            testing::Release(grid, Qt::LeftButton, at);
+        });
+        testing::Click(Control(main, "lblChooseColor"));  // returns once the palette is gone
+        QVERIFY(mapped);
+        QCOMPARE(parent, main->windowHandle()->objectName());
+        QCOMPARE(Texts(), texts);
+        QVERIFY(feedback.messages.empty());
+        QCOMPARE(WaitForWindow<frmChooseColor2>(0), nullptr);
+    }
+
+    void thePaletteReachesTheScreen()
+    {
+        QVERIFY(main);
+        QStringList missing{QStringLiteral("no screenshot")};
+        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
+            // The first frames may still be on their way to the compositor.
+            (void)QTest::qWaitFor([&] {
+                const QImage screen = Screen();
+                missing = screen.isNull() ? QStringList{QStringLiteral("no screenshot")} : PaletteColorsMissingFrom(screen);
+                return missing.isEmpty();
+            });
+            testing::Click(Control(palette, "lblCancel"));
+        });
+        testing::Click(Control(main, "lblChooseColor"));
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    }
+
+    void abbrechenLeavesTheColorAsItWas()
+    {
+        QVERIFY(main);
+        const QStringList before = Texts();
+        bool mapped = false;
+        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
+            mapped = true;
+            testing::Click(Control(palette, "lblCancel"));
+        });
+        testing::Click(Control(main, "lblChooseColor"));
+        QVERIFY(mapped);
+        QCOMPARE(Texts(), before);
+    }
+
+    void theAboutWindowShowsThisComputersFacts()
+    {
+        QVERIFY(main);
+        QString os, memory;
+        WhenModalIsMapped<frmInfo>([&](frmInfo* info) {
+            os = Control<QLabel>(info, "lblOS")->text();
+            memory = Control<QLabel>(info, "lblTotalPhys")->text();
+            testing::Click(Control(info, "cmdOK"));
+        });
+        testing::Click(Control(main, "lblInfo"));
+        QVERIFY2(!os.isEmpty() && os != QLatin1String("#Betriebssystem#"), qPrintable(os));
+        QVERIFY2(memory.endsWith(QLatin1String(" kB")) && memory != QLatin1String("999.999.999 kB"), qPrintable(memory));
+        QVERIFY(main->isVisible());
+    }
+
+    // Where the menu stands is the compositor's choice here, so only its opening, its
+    // closing and the label's mark are the program's.
+    void theHelpMenuOpensAndCloses()
+    {
+        QVERIFY(main);
+        QString captionWhileOpen;
+        bool mapped = false;
+        testing::WhenPopupOpens([&](QMenu* menu) {
+            mapped = QTest::qWaitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
+            captionWhileOpen = Control<QLabel>(main, "lblHelp")->text();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        testing::Click(Control(main, "lblHelp"));
+        QVERIFY(mapped);
+        QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
+        QCOMPARE(Control<QLabel>(main, "lblHelp")->text(), QStringLiteral("Hilfe"));
+    }
+
+    void beendenEndsTheProgram()
+    {
+        QVERIFY(main);
+        testing::Click(Control(main, "cmdExit"));
+        QTRY_VERIFY(!main);  // closed and deleted
+    }
+};
+
+QTEST_MAIN(WaylandWindowsTest)
+#include "WaylandWindowsTest.moc"

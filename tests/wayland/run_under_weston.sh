@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs the command given under a private, headless Weston and ends the compositor after it.
+# Exits 77 (ctest's skip) when Weston is missing or cannot start here; anything else is the
+# command's own status.
+set -uo pipefail
+
+skip() { echo "SKIP: $*" >&2; exit 77; }
+
+command -v weston >/dev/null || skip "weston is not installed"
+
+runtime=$(mktemp -d)
+chmod 700 "$runtime"
+socket="chromvis-test-$$"
+weston_pid=""
+cleanup() {
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# No config of the user's, no idle blanking, pixman so that the screen holds real pixels,
+# and --debug so that weston-screenshooter may read them.
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --socket="$socket" --idle-time=0 \
+  --no-config --width=1280 --height=800 --use-pixman --debug --log="$runtime/weston.log" >/dev/null 2>&1 &
+weston_pid=$!
+
+for _ in $(seq 200); do
+  [ -S "$runtime/$socket" ] && break
+  kill -0 "$weston_pid" 2>/dev/null || { cat "$runtime/weston.log" >&2 2>/dev/null; skip "weston could not start"; }
+  sleep 0.05
+done
+[ -S "$runtime/$socket" ] || { cat "$runtime/weston.log" >&2 2>/dev/null; skip "weston opened no socket"; }
+
+# Headless Weston has no seat, and Qt 6.4's text-input support dereferences the missing
+# keyboard on the first key; no input method is wanted here anyway.
+XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none LC_ALL=C.UTF-8 "$@"
