@@ -2,11 +2,17 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
+#include <QScopeGuard>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace chromvis {
@@ -178,19 +184,75 @@ QString HelpServerName()
 
 QString HelpLockFilePath() { return HelpServerName() + QStringLiteral(".lock"); }
 
+// A plain Unix stream socket rather than QLocalSocket: this one connection is all the program
+// needs of a network library, and leaving Qt Network out spares every start of the program
+// loading it and the libraries behind it. The viewer's end is a QLocalServer on the same path.
 bool SendToRunningViewer(const QString& serverName, const HelpRequest& request, int connectMs, int replyMs)
 {
-    if (!IsValidHelpRequest(request)) return false;
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(connectMs)) return false;
-    socket.write(EncodeHelpRequest(request));
-    const QDeadlineTimer deadline(replyMs);
-    while (!socket.canReadLine()) {
-        if (socket.bytesAvailable() >= 16 || deadline.hasExpired()) return false;
-        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return false;
+    if (!IsValidHelpRequest(request) || serverName.isEmpty()) return false;
+    // Where QLocalSocket looks for a name that is not a path.
+    const QString path = serverName.startsWith(u'/') ? serverName : QDir::tempPath() + u'/' + serverName;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(encodedPath.size()) >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encodedPath.constData(), size_t(encodedPath.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
+
+    // A listening viewer takes the connection at once; EAGAIN means its queue is full for now.
+    const QDeadlineTimer connectDeadline(connectMs);
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || connectDeadline.hasExpired()) return false;
+        ::poll(nullptr, 0, 1);
     }
-    return socket.readLine(16) == kHelpReplyAccepted;
+
+    const QDeadlineTimer deadline(replyMs);
+    // Waits until the socket is ready for `events`; false once the deadline has passed.
+    const auto waitFor = [fd, &deadline](short events) {
+        for (;;) {
+            pollfd ready{fd, events, 0};
+            const int result = ::poll(&ready, 1, int(deadline.remainingTime()));
+            if (result > 0) return true;
+            if (result == 0 || errno != EINTR) return false;
+        }
+    };
+
+    const QByteArray line = EncodeHelpRequest(request);
+    for (qsizetype sent = 0; sent < line.size();) {
+        const ssize_t n = ::send(fd, line.constData() + sent, size_t(line.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(POLLOUT)) return false;
+        } else {
+            return false;
+        }
+    }
+
+    // The answer is one short line; anything longer, or no line by the deadline, is no answer.
+    constexpr qsizetype kMaxReplyBytes = 16;
+    QByteArray reply;
+    while (!reply.contains('\n')) {
+        if (reply.size() >= kMaxReplyBytes) return false;
+        char buffer[kMaxReplyBytes];
+        const ssize_t n = ::recv(fd, buffer, size_t(kMaxReplyBytes - reply.size()), 0);
+        if (n > 0) {
+            reply.append(buffer, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(POLLIN)) return false;
+        } else {
+            return false;  // closed without a line, or failed
+        }
+    }
+    return reply.left(reply.indexOf('\n') + 1) == kHelpReplyAccepted;
 }
 
 }  // namespace chromvis
