@@ -1,6 +1,9 @@
 #include "platform/TextBox.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QValidator>
+#include <algorithm>
 
 namespace chromvis {
 namespace {
@@ -37,13 +40,33 @@ std::int16_t CodeOfKey(const QKeyEvent& event, QChar c)
     }
 }
 
+// The toolkit asks its validator about every change of the text, however it came: typed,
+// pasted by key or menu, dropped. That is the one place to see each edit whole.
+class EditCheck final : public QValidator {
+public:
+    using Check = std::function<void(QString& text, int& cursor)>;
+    EditCheck(QObject* parent, Check check) : QValidator(parent), m_check(std::move(check)) {}
+    State validate(QString& text, int& cursor) const override
+    {
+        m_check(text, cursor);
+        return Acceptable;
+    }
+
+private:
+    Check m_check;
+};
+
 }  // namespace
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
 {
     // Text composed by an input method would bypass the key filter.
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    connect(this, &QLineEdit::textChanged, this, &TextBox::RestoreLimitOnceShortEnough);
+    setValidator(new EditCheck(this, [this](QString& text, int& cursor) { LimitInsertion(text, cursor); }));
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_textBefore = text;
+        RestoreLimitOnceShortEnough();
+    });
 }
 
 void TextBox::SetMaxLength(int limit)
@@ -55,9 +78,29 @@ void TextBox::SetMaxLength(int limit)
 void TextBox::SetTextFromProgram(const QString& newText)
 {
     if (newText == text()) return;
+    const QScopedValueRollback fromProgram(m_settingFromProgram, true);
     if (newText.size() > maxLength()) setMaxLength(int(newText.size()));
     setText(newText);
     RestoreLimitOnceShortEnough();
+}
+
+void TextBox::LimitInsertion(QString& text, int& cursor) const
+{
+    // The toolkit holds the limit itself, except while it is raised for a longer text the
+    // program set: a paste over that text could then fill the raised limit.
+    if (m_settingFromProgram || text.size() <= m_limit) return;
+    // The edit kept the text before `start` and after the cursor, and inserted what lies
+    // between. Where the inserted text begins like the replaced one, `start` comes out later,
+    // but the cut below gives the same text.
+    const qsizetype after = text.size() - cursor;
+    const qsizetype startAtMost = std::min<qsizetype>(cursor, m_textBefore.size() - after);
+    qsizetype start = 0;
+    while (start < startAtMost && text.at(start) == m_textBefore.at(start)) ++start;
+    const qsizetype inserted = cursor - start;
+    const qsizetype room = std::max<qsizetype>(0, m_limit - (start + after));
+    if (inserted <= room) return;
+    text = text.left(start + room) + text.mid(cursor);
+    cursor = int(start + room);
 }
 
 void TextBox::RestoreLimitOnceShortEnough()

@@ -28,9 +28,13 @@ protected:
 
 private:
     void RestoreLimitOnceShortEnough();
+    // What a user's edit inserted, cut to the room the limit leaves beside what it kept.
+    void LimitInsertion(QString& text, int& cursor) const;
 
     int m_limit = 32767;
     KeyPressHandler m_keyPress;
+    bool m_settingFromProgram = false;
+    QString m_textBefore;  // the text before the edit under way
 };
 
 }  // namespace chromvis

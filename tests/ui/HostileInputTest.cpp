@@ -263,23 +263,38 @@ private slots:
 
     // Pasting over the whole of a box that holds a longer text the program set may put in
     // only as many characters as the user could type there.
+    // After a first paste the box holds "#" and seven pasted characters, eight that the
+    // program set, its limit raised to keep them whole. What the user pastes over them
+    // still gets only the room the limit of seven leaves.
     void pastingOverProgramTextKeepsTheTypingLimit_data()
     {
         QTest::addColumn<int>("pastes");
-        QTest::newRow("once") << 1;
-        QTest::newRow("five times") << 5;
+        QTest::addColumn<int>("selectFrom");  // then: from here to the end, -1 for nothing
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<QString>("expected");
+        const QString full = QStringLiteral("#aaaaaaa");
+        QTest::newRow("over all of it, once") << 1 << -1 << QString() << full;
+        QTest::newRow("over all of it, five times") << 5 << -1 << QString() << full;
+        QTest::newRow("over its last two") << 1 << 6 << QStringLiteral("bbbb") << QStringLiteral("#aaaaab");
+        QTest::newRow("over its last one") << 1 << 7 << QStringLiteral("bbbb") << QStringLiteral("#aaaaaa");  // no room
     }
     void pastingOverProgramTextKeepsTheTypingLimit()
     {
         QFETCH(int, pastes);
+        QFETCH(int, selectFrom);
+        QFETCH(QString, then);
+        QFETCH(QString, expected);
         QLineEdit* html = Box("txtHTML_Code");
         for (int i = 0; i < pastes; ++i) {
             Paste(html, QString(10000, u'a'));
-            // The box's limit is raised to keep the program's eight characters whole, and a
-            // paste over all of them may then fill the raised limit: one more each time.
-            if (i > 0) QEXPECT_FAIL("five times", "a paste over a longer program text fills the raised limit", Abort);
-            QCOMPARE(html->text(), QStringLiteral("#") + QString(7, u'a'));
+            QCOMPARE(html->text(), QStringLiteral("#aaaaaaa"));
         }
+        if (selectFrom >= 0) {
+            QGuiApplication::clipboard()->setText(then);
+            html->setSelection(selectFrom, int(html->text().size()) - selectFrom);
+            QTest::keyClick(html, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(html->text(), expected);
         QVERIFY(feedback->messages.empty());
         CheckOneConsistentColor();
     }
