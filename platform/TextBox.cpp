@@ -86,9 +86,7 @@ void TextBox::SetTextFromProgram(const QString& newText)
 
 void TextBox::LimitInsertion(QString& text, int& cursor) const
 {
-    // The toolkit holds the limit itself, except while it is raised for a longer text the
-    // program set: a paste over that text could then fill the raised limit.
-    if (m_settingFromProgram || text.size() <= m_limit) return;
+    if (m_settingFromProgram) return;
     // The edit kept the text before `start` and after the cursor, and inserted what lies
     // between. Where the inserted text begins like the replaced one, `start` comes out later,
     // but the cut below gives the same text.
@@ -97,10 +95,16 @@ void TextBox::LimitInsertion(QString& text, int& cursor) const
     qsizetype start = 0;
     while (start < startAtMost && text.at(start) == m_textBefore.at(start)) ++start;
     const qsizetype inserted = cursor - start;
+    // The toolkit holds the limit itself, except while it is raised for a longer text the
+    // program set: a paste over that text could then fill the raised limit.
     const qsizetype room = std::max<qsizetype>(0, m_limit - (start + after));
-    if (inserted <= room) return;
-    text = text.left(start + room) + text.mid(cursor);
-    cursor = int(start + room);
+    qsizetype keep = std::min(inserted, room);
+    // Never half a character: a cut, the toolkit's at its limit or this one, can fall
+    // between the two halves of an emoji.
+    if (keep > 0 && text.at(start + keep - 1).isHighSurrogate()) --keep;
+    if (keep == inserted) return;
+    text = text.left(start + keep) + text.mid(cursor);
+    cursor = int(start + keep);
 }
 
 void TextBox::RestoreLimitOnceShortEnough()

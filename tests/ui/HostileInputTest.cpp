@@ -75,6 +75,14 @@ std::vector<Payload> Payloads()
     };
 }
 
+// How much of `text` a box takes where `room` UTF-16 units are left: never half of a
+// character that needs two.
+qsizetype Fitting(const QString& text, qsizetype room)
+{
+    const qsizetype fits = std::min(room, text.size());
+    return fits > 0 && text.at(fits - 1).isHighSurrogate() ? fits - 1 : fits;
+}
+
 bool IsHtmlCode(const QString& text) { return QRegularExpression(QStringLiteral("^#[0-9A-Fa-f]{6}$")).match(text).hasMatch(); }
 
 }  // namespace
@@ -210,11 +218,8 @@ private slots:
             QVERIFY2(text.startsWith(u'#'), qPrintable(text));
             const QString pasted = payload.startsWith(u'#') ? text : text.mid(1);
             QVERIFY(pasted.size() <= 7);
-            // The limit counts UTF-16 units and may cut a character in two; the half left
-            // over comes back from the color logic's UTF-8 as "?".
-            QEXPECT_FAIL("emoji into txtHTML_Code", "the limit splits a surrogate pair", Continue);
             QVERIFY(payload.startsWith(pasted));
-            QCOMPARE(pasted.size(), std::min<qsizetype>(7, payload.size()));
+            QCOMPARE(pasted.size(), Fitting(payload, 7));
             QVERIFY(feedback->messages.empty());
             QCOMPARE(feedback->beeps, 0);
             CheckRgbWertOnHostileCode();
@@ -245,8 +250,7 @@ private slots:
             const QString text = target->text();
             QVERIFY2(text.startsWith(u'#'), qPrintable(text));
             QVERIFY(text.size() <= 7);
-            QCOMPARE(text.mid(1), payload.left(text.size() - 1));
-            QCOMPARE(text.size(), std::min<qsizetype>(7, payload.size() + 1));
+            QCOMPARE(text.mid(1), payload.left(Fitting(payload, 6)));
             QVERIFY(feedback->messages.empty());
             CheckRgbWertOnHostileCode();
         } else {
