@@ -6,6 +6,7 @@
 #include "platform/sysinfo/SystemFactsStore.h"
 #include "ui/Program.h"
 #include "RecordingHelpService.h"
+#include "FakeSystemFacts.h"
 #include "UiTestSupport.h"
 
 #include <QDrag>
@@ -25,46 +26,6 @@ using namespace chromvis;
 using namespace chromvis::testing;
 
 namespace {
-
-// Keeps its facts by value name and answers by the store's contract: the text and its NUL,
-// or "more data" without touching the buffer.
-class FakeFactsStore final : public SystemFactsStore {
-public:
-    std::map<std::string, std::string, std::less<>> values;
-
-    FactsStatus OpenKey(FactsRoot, std::string_view path, std::uint32_t, FactsAccess, FactsKey& key) override
-    {
-        if (path != kCurrentVersionKeyPath) return FactsStatus::NotFound;
-        key = kKey;
-        return FactsStatus::Success;
-    }
-    FactsStatus QueryValue(FactsKey key, std::string_view name, std::uint32_t& type, std::uint8_t* buffer,
-                           std::uint32_t& size) override
-    {
-        if (key != kKey) return FactsStatus::InvalidHandle;
-        const auto value = values.find(name);
-        if (value == values.end()) return FactsStatus::NotFound;
-        type = kTextValue;
-        const std::uint32_t needed = static_cast<std::uint32_t>(value->second.size() + 1);
-        if (needed > size) {
-            size = needed;
-            return FactsStatus::MoreData;
-        }
-        std::memcpy(buffer, value->second.c_str(), needed);
-        size = needed;
-        return FactsStatus::Success;
-    }
-    FactsStatus CloseKey(FactsKey key) override { return key == kKey ? FactsStatus::Success : FactsStatus::InvalidHandle; }
-
-private:
-    static constexpr FactsKey kKey = 3;
-};
-
-class FakeMemory final : public MemoryStatus {
-public:
-    std::uint64_t bytes = 0;
-    std::uint64_t TotalPhysicalBytes() override { return bytes; }
-};
 
 constexpr std::uint64_t k64GiB = std::uint64_t{64} << 30;
 
