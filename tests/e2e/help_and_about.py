@@ -112,5 +112,9 @@ try:
 finally:
     app.terminate()
     app.wait(5)
-    subprocess.run(["pkill", "-f", "chromvis-help"])
+    # Only the viewer this test started; other viewers on the machine are not ours to end.
+    for window in viewer_windows:
+        pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
+        if pid.isdigit():
+            subprocess.run(["kill", pid])
 print("1 passed, 0 failed")

@@ -2,7 +2,7 @@
 // played through a window double that keeps the WindowOps contract. After every action the
 // window must show one consistent color; anything else aborts with a description.
 //
-// Encoding (make_seeds.py writes the seeds this way): a byte picks the action by its
+// Encoding (make_corpus.py writes the starting inputs this way): a byte picks the action by its
 // value modulo 8, the bytes after it are the action's arguments, a missing one reads as 0.
 // A box is one byte modulo 4: red, green, blue, HTML code.
 //   0 box lo hi       a key with the signed 16-bit code lo + 256 * hi

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzzers into corpus/<fuzzer>/seed-*.
+"""Writes the starting inputs of the fuzzers into corpus/<fuzzer>/start-*.
 
-The seeds are kept in the repository; run this again after changing them here. Crashes the
+The starting inputs are kept in the repository; run this again after changing them here. Crashes the
 fuzzers find are added beside them by hand (as crash-*), never by this script.
 The color-logic encoding is described at the top of FuzzColorLogic.cpp.
 """
@@ -68,13 +68,13 @@ HELP = {
 }
 
 
-def write(fuzzer, seeds):
+def write(fuzzer, inputs):
     folder = HERE / "corpus" / fuzzer
     folder.mkdir(parents=True, exist_ok=True)
-    for old in folder.glob("seed-*"):
+    for old in folder.glob("start-*"):
         old.unlink()
-    for name, data in seeds.items():
-        (folder / f"seed-{name}").write_bytes(data if isinstance(data, bytes) else data.encode())
+    for name, data in inputs.items():
+        (folder / f"start-{name}").write_bytes(data if isinstance(data, bytes) else data.encode())
 
 
 write("fuzz_color_logic", COLOR_LOGIC)
