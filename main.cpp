@@ -13,8 +13,11 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     chromvis::InstallGermanToolkitTexts(app);
     QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setWindowIcon(chromvis::PaletteIcon());
     chromvis::Program program;
     program.Start();
+    // The icon in all its sizes takes a few milliseconds to decode, and the splash window shows
+    // it nowhere (no frame, no task-bar entry): it comes once the splash is up, long before the
+    // main window, which shows it.
+    QApplication::setWindowIcon(chromvis::PaletteIcon());
     return app.exec();
 }
