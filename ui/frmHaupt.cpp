@@ -11,6 +11,7 @@
 #include "platform/help/HelpService.h"
 #include "ui/SideBar.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -70,7 +71,9 @@ frmHaupt::frmHaupt(HelpService& help, ModalWindows modalWindows)
     setWindowTitle(QStringLiteral("Chromvis"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
-    setWindowIcon(PaletteIcon());
+    // The program's icon: the application's, which main sets, or (in the window tests) its own.
+    // Decoding it a second time for this window would cost time and memory for the same pictures.
+    if (QApplication::windowIcon().isNull()) setWindowIcon(PaletteIcon());
     setFixedSize(TwipsSize(7065, 4980));
     setFont(WindowFont(kArial, 8.25));
     CreateControls();
