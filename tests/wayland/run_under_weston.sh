@@ -33,4 +33,18 @@ done
 
 # Headless Weston has no seat, and Qt 6.4's text-input support dereferences the missing
 # keyboard on the first key; no input method is wanted here anyway.
-XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none LC_ALL=C.UTF-8 "$@"
+run() {
+  XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland QT_IM_MODULE=none LC_ALL=C.UTF-8 "$@" \
+    2>&1 | tee "$runtime/output"
+}
+run "$@"
+status=$?
+# Qt 6.4's Wayland client can destroy a frame callback twice when a window hides while a
+# frame is under way (a race between its event thread and ours; fixed in later Qt). It is
+# rare and not ours; one more run tells it from a fault of the program, which repeats.
+if [ "$status" -ne 0 ] && grep -q "wl_proxy_unref: Assertion" "$runtime/output"; then
+  echo "Qt's Wayland client hit its frame-callback race; running once more." >&2
+  run "$@"
+  status=$?
+fi
+exit "$status"
