@@ -102,16 +102,16 @@ Options ParseOptions(int argc, char** argv)
             if (how != "close" && how != "term") Die("--end wants close or term");
             options.closeAtEnd = how == "close";
         } else if (arg == "--click") {
-            const std::string spec = value();
+            const std::string given = value();
             Click click;
-            const size_t a = spec.find(':');
-            const size_t b = a == std::string::npos ? a : spec.find(':', a + 1);
-            const size_t c = b == std::string::npos ? b : spec.find(':', b + 1);
-            if (c == std::string::npos) Die("--click wants NAME:X_TWIPS:Y_TWIPS:TITLE, not " + spec);
-            click.name = spec.substr(0, a);
-            click.xTwips = std::stoi(spec.substr(a + 1, b - a - 1));
-            click.yTwips = std::stoi(spec.substr(b + 1, c - b - 1));
-            click.title = spec.substr(c + 1);
+            const size_t a = given.find(':');
+            const size_t b = a == std::string::npos ? a : given.find(':', a + 1);
+            const size_t c = b == std::string::npos ? b : given.find(':', b + 1);
+            if (c == std::string::npos) Die("--click wants NAME:X_TWIPS:Y_TWIPS:TITLE, not " + given);
+            click.name = given.substr(0, a);
+            click.xTwips = std::stoi(given.substr(a + 1, b - a - 1));
+            click.yTwips = std::stoi(given.substr(b + 1, c - b - 1));
+            click.title = given.substr(c + 1);
             options.clicks.push_back(click);
         } else {
             Die("unknown option " + arg);
