@@ -182,6 +182,13 @@ QString HelpServerName()
     return directory + QStringLiteral("/chromvis-help-") + QString::number(::getuid());
 }
 
+bool PeerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == ::getuid();
+}
+
 QString HelpLockFilePath() { return HelpServerName() + QStringLiteral(".lock"); }
 
 // A plain Unix stream socket rather than QLocalSocket: this one connection is all the program
@@ -209,6 +216,8 @@ bool SendToRunningViewer(const QString& serverName, const HelpRequest& request, 
         if (errno != EAGAIN || connectDeadline.hasExpired()) return false;
         ::poll(nullptr, 0, 1);
     }
+
+    if (!PeerIsThisUser(fd)) return false;
 
     const QDeadlineTimer deadline(replyMs);
     // Waits until the socket is ready for `events`; false once the deadline has passed.

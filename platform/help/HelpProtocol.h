@@ -58,4 +58,9 @@ QString HelpLockFilePath();
 // Blocks for at most about connectMs + replyMs; false when no viewer is there.
 bool SendToRunningViewer(const QString& serverName, const HelpRequest& request, int connectMs, int replyMs);
 
+// True when the process at the other end of the connected Unix socket `fd` runs as this
+// user. The socket may sit in the shared temporary directory, where another user could have
+// put one of the same name first; requests go to, and are taken from, this user alone.
+bool PeerIsThisUser(int fd);
+
 }  // namespace chromvis

@@ -23,7 +23,7 @@ bool HelpRequestServer::Listen(const QString& serverName)
 void HelpRequestServer::OnNewConnection()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        if (clients_ >= kMaxClients) {
+        if (clients_ >= kMaxClients || !PeerIsThisUser(int(socket->socketDescriptor()))) {
             socket->abort();
             socket->deleteLater();
             continue;

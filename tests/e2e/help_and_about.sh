@@ -6,7 +6,8 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The help viewer's socket goes into this test's own directory, away from any running viewer.
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-exec dbus-run-session -- bash -c '
+# Not exec: the private X server must still be ended by the trap.
+dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   launcher=$!
   sleep 0.3

@@ -12,7 +12,15 @@
 #include <QThread>
 #include <QWidget>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 namespace chromvis {
@@ -332,6 +340,54 @@ TEST_F(ViewerHelpServiceTest, OpensOnlyWebAddresses)
     opened_.clear();
     for (const char* address : refused) service.OpenWebPage(QString::fromUtf8(address));
     EXPECT_TRUE(opened_.empty()) << opened_.front().toString().toStdString();
+}
+
+}  // namespace
+}  // namespace chromvis
+
+namespace chromvis {
+namespace {
+
+TEST(HelpProtocol, TakesRequestsOnlyFromThisUser)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(PeerIsThisUser(pair[0]));
+    ::close(pair[0]);
+    ::close(pair[1]);
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    EXPECT_FALSE(PeerIsThisUser(pipeEnds[0]));  // no socket at all
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    if (::getuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    ::chmod(QFile::encodeName(directory.path()).constData(), 0777);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(directory.filePath(QStringLiteral("s")));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::chmod(path.constData(), 0777);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another user knocking at the door of this user's viewer.
+        if (::setuid(65534) != 0) ::_exit(1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::_exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : 2);
+    }
+    const int accepted = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(accepted, 0);
+    EXPECT_FALSE(PeerIsThisUser(accepted));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(accepted);
+    ::close(listener);
 }
 
 }  // namespace
