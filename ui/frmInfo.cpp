@@ -1,5 +1,6 @@
 #include "ui/frmInfo.h"
 
+#include "platform/AutomaticDrag.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Pictures.h"
@@ -9,11 +10,8 @@
 #include "platform/help/HelpService.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QFrame>
 #include <QLabel>
-#include <QMimeData>
-#include <QMouseEvent>
 #include <QPushButton>
 
 namespace chromvis {
@@ -26,15 +24,6 @@ constexpr std::uint32_t kLinkPressedColor = 0x000000FF;  // red
 // "Mehr" pops its menu up below itself, so the menu's position comes from the same twips.
 constexpr QRect kMehrInfoTwips(1965, 3450, 1215, 350);
 
-// A format no program knows: a drop of the icon is refused everywhere and does nothing.
-const QString kIconDragFormat = QStringLiteral("application/x-chromvis-icon");
-
-std::function<void(QDrag&)>& DragHook()
-{
-    static std::function<void(QDrag&)> hook;
-    return hook;
-}
-
 QLabel* CreateLink(QWidget* window, const QString& name, const QString& caption, QRect twips)
 {
     QLabel* link = CreateLabel(window, name, caption, twips);
@@ -42,69 +31,6 @@ QLabel* CreateLink(QWidget* window, const QString& name, const QString& caption,
     link->setCursor(HandCursor());
     return link;
 }
-
-// Makes a control draggable by itself: a left press and a move past the drag distance start
-// a drag that shows the drag icon under the pointer.
-class AutomaticDrag : public QObject {
-public:
-    AutomaticDrag(QWidget* control, QPixmap dragIcon) : QObject(control), m_control(control), m_dragIcon(std::move(dragIcon))
-    {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            if (mouse.button() == Qt::LeftButton) {
-                m_pressedAt = mouse.position().toPoint();
-                m_armed = true;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            if (m_armed && (mouse.buttons() & Qt::LeftButton) &&
-                (mouse.position().toPoint() - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
-                m_armed = false;
-                StartDrag();
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            if (static_cast<const QMouseEvent&>(*event).button() == Qt::LeftButton) m_armed = false;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void StartDrag()
-    {
-        auto* drag = new QDrag(m_control);
-        auto* data = new QMimeData;
-        data->setData(kIconDragFormat, QByteArray());
-        drag->setMimeData(data);
-        drag->setPixmap(m_dragIcon);
-        const QSizeF size = m_dragIcon.deviceIndependentSize();
-        drag->setHotSpot(QPoint(qRound(size.width() / 2), qRound(size.height() / 2)));  // centred on the pointer
-        if (DragHook()) {
-            DragHook()(*drag);
-            drag->deleteLater();
-            return;
-        }
-        drag->exec(Qt::MoveAction);  // the toolkit deletes the drag once it is over
-    }
-
-    QWidget* m_control;
-    QPixmap m_dragIcon;
-    QPoint m_pressedAt;
-    bool m_armed = false;
-};
 
 }  // namespace
 
@@ -124,8 +50,6 @@ frmInfo::frmInfo(QWidget* owner, HelpService& help, SystemFactsStore& store, Mem
 }
 
 frmInfo::~frmInfo() = default;
-
-void frmInfo::SetDragHook(std::function<void(QDrag&)> hook) { DragHook() = std::move(hook); }
 
 void frmInfo::CreateControls()
 {

@@ -29,10 +29,6 @@ public:
             QLocale locale = QLocale::system());
     ~frmInfo() override;
 
-    // While set, a drag started from the icon goes to the hook instead of the window system,
-    // whose drag loop would hold a test until the button is let go.
-    static void SetDragHook(std::function<void(QDrag&)> hook);
-
 private:
     enum class LinkLook { Normal, Hover, Pressed };
 

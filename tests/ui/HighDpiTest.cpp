@@ -7,6 +7,8 @@
 #include "ui/frmChooseColor2.h"
 #include "ui/frmHaupt.h"
 #include "ui/frmInfo.h"
+
+#include "platform/AutomaticDrag.h"
 #include "ui/frmStart.h"
 #include "FakeSystemFacts.h"
 #include "RecordingHelpService.h"
@@ -172,13 +174,13 @@ private slots:
     void theDraggedCassetteIsAsDenseAsTheScreen()
     {
         QPixmap dragged;
-        frmInfo::SetDragHook([&](QDrag& drag) { dragged = drag.pixmap(); });
+        SetAutomaticDragHook([&](QDrag& drag) { dragged = drag.pixmap(); });
         QWidget* icon = info->findChild<QWidget*>(QStringLiteral("imgIcon"));
         const QPoint from = testing::Centre(icon);
         testing::Press(icon, Qt::LeftButton, from);
         testing::MoveTo(icon, from + QPoint(QApplication::startDragDistance() + 2, 0));
         testing::Release(icon, Qt::LeftButton, from + QPoint(QApplication::startDragDistance() + 2, 0));
-        frmInfo::SetDragHook({});
+        SetAutomaticDragHook({});
         QVERIFY(!dragged.isNull());
         QVERIFY2(dragged.devicePixelRatio() >= ratio, qPrintable(QString::number(dragged.devicePixelRatio())));
     }

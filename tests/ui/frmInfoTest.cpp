@@ -1,5 +1,7 @@
 #include "ui/frmInfo.h"
 
+#include "platform/AutomaticDrag.h"
+
 #include "platform/Pictures.h"
 #include "platform/Twips.h"
 #include "platform/sysinfo/MemoryStatus.h"
@@ -111,7 +113,7 @@ private slots:
 
     void cleanup()
     {
-        frmInfo::SetDragHook({});
+        SetAutomaticDragHook({});
         window.reset();
         help.reset();
     }
@@ -456,7 +458,7 @@ private slots:
             QStringList formats;
         };
         std::vector<Seen> seen;
-        frmInfo::SetDragHook([&](QDrag& drag) {
+        SetAutomaticDragHook([&](QDrag& drag) {
             seen.push_back({drag.source(), drag.pixmap().toImage(), drag.hotSpot(), drag.mimeData()->formats()});
         });
         QWidget* icon = Control("imgIcon");
