@@ -26,15 +26,13 @@ fi
 
 tmp=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-[ -s "$tmp/display" ] || { echo "Xvfb did not start." >&2; exit 1; }
+source scripts/xvfb.sh
+start_private_xvfb "$tmp" || exit 1
+xvfb=$XVFB_PID
 mkdir -m 700 "$tmp/runtime"
 
 # The same small environment for both programs: no desktop session, no theme from outside.
-run_env=(env -i PATH="/usr/bin:/bin" HOME="$HOME" DISPLAY=":$(cat "$tmp/display")" LC_ALL=C.UTF-8
+run_env=(env -i PATH="/usr/bin:/bin" HOME="$HOME" DISPLAY="$XVFB_DISPLAY" LC_ALL=C.UTF-8
          XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb)
 probe=build-bench/bench/chromvis-startup-probe
 palette=(--click "palette:400:1290:Farbe auswählen")

@@ -14,11 +14,10 @@ fi
 shot="$PWD/build/chromvis-screenshot.png"
 tmp=$(mktemp -d)
 trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb
+source scripts/xvfb.sh
+start_private_xvfb "$tmp"
+xvfb=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=xcb
 build/chromvis &
 app=$!
 for _ in $(seq 200); do

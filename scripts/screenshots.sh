@@ -10,11 +10,10 @@ program=${CHROMVIS:-build/chromvis}
 mkdir -p docs
 tmp=$(mktemp -d)
 trap 'kill ${app:-} ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale"
+source scripts/xvfb.sh
+start_private_xvfb "$tmp" 1600x1200
+xvfb=$XVFB_PID
+export DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale"
 
 wait_window() {
   for _ in $(seq 200); do

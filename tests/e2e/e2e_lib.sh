@@ -15,15 +15,11 @@ trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts Xvfb on a free display and exports DISPLAY.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
 start_display() {
-  exec 3>"$E2E_TMP/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$E2E_TMP/display" ] && break
-    sleep 0.05
-  done
-  export DISPLAY=":$(cat "$E2E_TMP/display")"
+  start_private_xvfb "$E2E_TMP"
+  export DISPLAY=$XVFB_DISPLAY
   export QT_QPA_PLATFORM=xcb
   export LC_ALL=C.UTF-8
 }
