@@ -25,6 +25,9 @@ def main(path):
         return [float(r[key]) for r in rows if key in r and where(r)]
 
     def line(label, values, unit):
+        if not values:  # too few runs for this subset
+            print(f"  {label:<44} {'-':>9} {unit:<3} (n=0)")
+            return float("nan")
         q1, med, q3 = quartiles(values)
         print(f"  {label:<44} {med:9.1f} {unit:<3} (quartiles {q1:.1f}–{q3:.1f}, n={len(values)})")
         return med
@@ -42,7 +45,8 @@ def main(path):
         values = col(app, f"click_{name}_ms")
         worst[name] = line(f"click -> {name} window mapped", values, "ms")
         line(f"  ... as the first window opened", col(app, f"click_{name}_ms", lambda r: r["first_click"] == name), "ms")
-        print(f"  {'    highest':<44} {max(values):9.1f} ms")
+        if values:
+            print(f"  {'    highest':<44} {max(values):9.1f} ms")
 
     def verdict(ok):
         return "met" if ok else "MISSED"
