@@ -22,6 +22,7 @@
 #include <string>
 
 using namespace chromvis;
+using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
 using chromvis::testing::FakeFactsStore;
 using chromvis::testing::FakeMemory;
@@ -94,14 +95,7 @@ class HostileInputTest : public QObject {
     testing::RecordingHelpService help;
     std::unique_ptr<frmHaupt> main;
 
-    template <typename T = QWidget>
-    T* Control(QWidget* window, const char* name) const
-    {
-        T* control = window->findChild<T*>(QString::fromLatin1(name));
-        if (!control) qFatal("no control %s", name);
-        return control;
-    }
-    QLineEdit* Box(const char* name) const { return Control<QLineEdit>(main.get(), name); }
+    QLineEdit* Box(const char* name) const { return FindControl<QLineEdit>(main.get(), name); }
 
     void Paste(QLineEdit* box, const QString& text)
     {
@@ -138,10 +132,10 @@ class HostileInputTest : public QObject {
             QVERIFY2(QRegularExpression(QStringLiteral("^[0-9]{1,3}$")).match(text).hasMatch(), qPrintable(text));
             QCOMPARE(text.toInt(), stored[i]);
         }
-        QCOMPARE(Control(main.get(), "picColor")->palette().color(QPalette::Window),
+        QCOMPARE(FindControl(main.get(), "picColor")->palette().color(QPalette::Window),
                  QColor(state.Red, state.Green, state.Blue));
         const std::size_t messagesBefore = feedback->messages.size();
-        QTest::mouseClick(Control<QPushButton>(main.get(), "cmdGetHTML"), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(main.get(), "cmdGetHTML"), Qt::LeftButton);
         QCOMPARE(feedback->messages.size(), messagesBefore);
         const QString code = QString::fromStdString(HtmlCodeOf(state.Red, state.Green, state.Blue));
         QCOMPARE(Box("txtHTML_Code")->text(), code);
@@ -169,7 +163,7 @@ class HostileInputTest : public QObject {
         const QString text = Box("txtHTML_Code")->text();
         const ColorState before = main->Logic().State();
         feedback->messages.clear();
-        QTest::mouseClick(Control<QPushButton>(main.get(), "cmdGetRGB"), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QPushButton>(main.get(), "cmdGetRGB"), Qt::LeftButton);
         if (IsHtmlCode(text)) {
             QVERIFY(feedback->messages.empty());
             QCOMPARE(QString::fromStdString(main->Logic().State().HtmlCode), text);
@@ -326,7 +320,7 @@ private slots:
         frmChooseColor2 palette(*main);
         palette.show();
         QVERIFY(QTest::qWaitForWindowExposed(&palette));
-        QWidget* grid = Control(&palette, "picColor");
+        QWidget* grid = FindControl(&palette, "picColor");
         QWindow* window = palette.windowHandle();
         QTest::mousePress(window, Qt::LeftButton, {}, grid->mapTo(&palette, grid->rect().center()));
         QTest::mouseMove(window, grid->mapTo(&palette, at));
@@ -387,16 +381,16 @@ private slots:
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
 
-        const auto* caption = Control<QLabel>(&about, label.toLatin1());
+        const auto* caption = FindControl<QLabel>(&about, label.toLatin1());
         QCOMPARE(caption->text(), shown);
         QCOMPARE(caption->accessibleName(), shown);
         for (const QLabel* each : about.findChildren<QLabel*>())
             if (each->pixmap().isNull()) QCOMPARE(each->textFormat(), Qt::PlainText);
         // The facts beside it are untouched.
         if (value != QLatin1String("RegisteredOwner"))
-            QCOMPARE(Control<QLabel>(&about, "lblBenutzername")->text(), QStringLiteral("Ada Lovelace"));
-        QCOMPARE(Control<QLabel>(&about, "lblBenutzerfirma")->text(), QStringLiteral("Analytical Engines"));
-        QCOMPARE(Control<QLabel>(&about, "lblTotalPhys")->text(), QStringLiteral("8.388.608 kB"));
+            QCOMPARE(FindControl<QLabel>(&about, "lblBenutzername")->text(), QStringLiteral("Ada Lovelace"));
+        QCOMPARE(FindControl<QLabel>(&about, "lblBenutzerfirma")->text(), QStringLiteral("Analytical Engines"));
+        QCOMPARE(FindControl<QLabel>(&about, "lblTotalPhys")->text(), QStringLiteral("8.388.608 kB"));
 
         QTest::keyClick(about.windowHandle(), Qt::Key_Escape);
         QVERIFY(!about.isVisible());

@@ -13,6 +13,15 @@
 
 namespace chromvis::testing {
 
+// The control of that objectName in `window`; a test asking for one the window lacks stops there.
+template <typename T = QWidget>
+T* FindControl(const QWidget* window, const char* name)
+{
+    T* control = window->findChild<T*>(QString::fromLatin1(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+}
+
 // The centre of a control, in its own coordinates.
 inline QPoint Centre(const QWidget* w) { return w->rect().center(); }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 using namespace chromvis;
+using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
 
 namespace {
@@ -28,18 +29,11 @@ class frmChooseColor2Test : public QObject {
     std::unique_ptr<frmHaupt> main;
     std::unique_ptr<frmChooseColor2> palette;
 
-    template <typename T = QWidget>
-    T* Control(QWidget* window, const char* name) const
-    {
-        T* control = window->findChild<T*>(QString::fromLatin1(name));
-        if (!control) qFatal("no control %s", name);
-        return control;
-    }
-    QWidget* Grid() const { return Control(palette.get(), "picColor"); }
+    QWidget* Grid() const { return FindControl(palette.get(), "picColor"); }
     QStringList MainTexts() const
     {
         QStringList texts;
-        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << Control<QLineEdit>(main.get(), box)->text();
+        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << FindControl<QLineEdit>(main.get(), box)->text();
         return texts;
     }
     // Press and release through the window, the press at `from` and the release at `to`,
@@ -165,8 +159,8 @@ private slots:
     void abbrechenChangesNothing()
     {
         const QStringList before = MainTexts();
-        const QColor preview = Control(main.get(), "picColor")->palette().color(QPalette::Window);
-        QWidget* cancel = Control(palette.get(), "lblCancel");
+        const QColor preview = FindControl(main.get(), "picColor")->palette().color(QPalette::Window);
+        QWidget* cancel = FindControl(palette.get(), "lblCancel");
         QWindow* window = palette->windowHandle();
         const QPoint at = cancel->mapTo(palette.get(), cancel->rect().center());
         QTest::mousePress(window, Qt::LeftButton, {}, at);
@@ -175,15 +169,15 @@ private slots:
         QVERIFY(!palette->isVisible());
         QCOMPARE(palette->result(), int(QDialog::Rejected));
         QCOMPARE(MainTexts(), before);
-        QCOMPARE(Control(main.get(), "picColor")->palette().color(QPalette::Window), preview);
+        QCOMPARE(FindControl(main.get(), "picColor")->palette().color(QPalette::Window), preview);
     }
 
     void abbrechenLooks()
     {
-        QWidget* cancel = Control(palette.get(), "lblCancel");
+        QWidget* cancel = FindControl(palette.get(), "lblCancel");
         QWindow* window = palette->windowHandle();
         auto moveTo = [&](const char* name) {
-            QWidget* w = name ? Control(palette.get(), name) : palette.get();
+            QWidget* w = name ? FindControl(palette.get(), name) : palette.get();
             QTest::mouseMove(window, name ? w->mapTo(palette.get(), w->rect().center()) : QPoint(3, 3));
         };
         moveTo("imgRobots");  // the toolkit drops a move to where the pointer already is

@@ -32,9 +32,7 @@ class frmHauptTest : public QObject {
     template <typename T = QWidget>
     T* Control(const char* name) const
     {
-        T* control = window->findChild<T*>(QString::fromLatin1(name));
-        if (!control) qFatal("no control %s", name);
-        return control;
+        return FindControl<T>(window.get(), name);
     }
     QString Text(const char* box) const { return Control<QLineEdit>(box)->text(); }
     QColor PreviewColor() const { return Control("picColor")->palette().color(QPalette::Window); }

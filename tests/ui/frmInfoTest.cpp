@@ -63,9 +63,7 @@ class frmInfoTest : public QObject {
     template <typename T = QWidget>
     T* Control(const char* name) const
     {
-        T* control = window->findChild<T*>(QString::fromLatin1(name));
-        if (!control) qFatal("no control %s", name);
-        return control;
+        return FindControl<T>(window.get(), name);
     }
     QString Text(const char* label) const { return Control<QLabel>(label)->text(); }
 

@@ -24,6 +24,7 @@
 #include <QWindow>
 
 using namespace chromvis;
+using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
 
 namespace {
@@ -103,23 +104,16 @@ class WaylandWindowsTest : public QObject {
     Program program;
     QPointer<frmHaupt> main;
 
-    template <typename T = QWidget>
-    T* Control(QWidget* window, const char* name) const
-    {
-        T* control = window->findChild<T*>(QString::fromLatin1(name));
-        if (!control) qFatal("no control %s", name);
-        return control;
-    }
     QStringList Texts() const
     {
         QStringList texts;
-        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << Control<QLineEdit>(main, box)->text();
+        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << FindControl<QLineEdit>(main, box)->text();
         return texts;
     }
-    QColor Preview() const { return Control(main, "picColor")->palette().color(QPalette::Window); }
+    QColor Preview() const { return FindControl(main, "picColor")->palette().color(QPalette::Window); }
     void Type(const char* box, const char* keys)
     {
-        auto* target = Control<QLineEdit>(main, box);
+        auto* target = FindControl<QLineEdit>(main, box);
         target->selectAll();
         QTest::keyClicks(target, keys);
     }
@@ -147,19 +141,19 @@ private slots:
     {
         QVERIFY(main);
         Type("txtHTML_Code", "#ff8000");
-        testing::Click(Control(main, "cmdGetRGB"));
+        testing::Click(FindControl(main, "cmdGetRGB"));
         QCOMPARE(Texts(), (QStringList{"255", "128", "0", "#FF8000"}));
         QCOMPARE(Preview(), QColor(255, 128, 0));
 
         Type("txtBlue", "171");
         Type("txtRed", "18");
-        testing::Click(Control(main, "cmdGetHTML"));
+        testing::Click(FindControl(main, "cmdGetHTML"));
         QCOMPARE(Texts(), (QStringList{"18", "128", "171", "#1280AB"}));
         QCOMPARE(Preview(), QColor(18, 128, 171));
 
         Type("txtGreen", "300");
         QCOMPARE(feedback.Prompts(), QStringList{"Sie müssen einen Grünwert zwischen 0 und 255 eingeben!"});
-        QCOMPARE(Control<QLineEdit>(main, "txtGreen")->text(), QStringLiteral("255"));
+        QCOMPARE(FindControl<QLineEdit>(main, "txtGreen")->text(), QStringLiteral("255"));
         feedback.messages.clear();
     }
 
@@ -182,12 +176,12 @@ private slots:
             mapped = true;
             parent = palette->windowHandle()->transientParent() ? palette->windowHandle()->transientParent()->objectName()
                                                                 : QString();
-            QWidget* grid = Control(palette, "picColor");
+            QWidget* grid = FindControl(palette, "picColor");
             testing::Press(grid, Qt::LeftButton, testing::Centre(grid));
             testing::MoveTo(grid, at);
             testing::Release(grid, Qt::LeftButton, at);
         });
-        testing::Click(Control(main, "lblChooseColor"));  // returns once the palette is gone
+        testing::Click(FindControl(main, "lblChooseColor"));  // returns once the palette is gone
         QVERIFY(mapped);
         QCOMPARE(parent, main->windowHandle()->objectName());
         QCOMPARE(Texts(), texts);
@@ -206,9 +200,9 @@ private slots:
                 missing = screen.isNull() ? QStringList{QStringLiteral("no screenshot")} : PaletteColorsMissingFrom(screen);
                 return missing.isEmpty();
             });
-            testing::Click(Control(palette, "lblCancel"));
+            testing::Click(FindControl(palette, "lblCancel"));
         });
-        testing::Click(Control(main, "lblChooseColor"));
+        testing::Click(FindControl(main, "lblChooseColor"));
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     }
 
@@ -219,9 +213,9 @@ private slots:
         bool mapped = false;
         WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
             mapped = true;
-            testing::Click(Control(palette, "lblCancel"));
+            testing::Click(FindControl(palette, "lblCancel"));
         });
-        testing::Click(Control(main, "lblChooseColor"));
+        testing::Click(FindControl(main, "lblChooseColor"));
         QVERIFY(mapped);
         QCOMPARE(Texts(), before);
     }
@@ -231,11 +225,11 @@ private slots:
         QVERIFY(main);
         QString os, memory;
         WhenModalIsMapped<frmInfo>([&](frmInfo* info) {
-            os = Control<QLabel>(info, "lblOS")->text();
-            memory = Control<QLabel>(info, "lblTotalPhys")->text();
-            testing::Click(Control(info, "cmdOK"));
+            os = FindControl<QLabel>(info, "lblOS")->text();
+            memory = FindControl<QLabel>(info, "lblTotalPhys")->text();
+            testing::Click(FindControl(info, "cmdOK"));
         });
-        testing::Click(Control(main, "lblInfo"));
+        testing::Click(FindControl(main, "lblInfo"));
         QVERIFY2(!os.isEmpty() && os != QLatin1String("#Betriebssystem#"), qPrintable(os));
         QVERIFY2(memory.endsWith(QLatin1String(" kB")) && memory != QLatin1String("999.999.999 kB"), qPrintable(memory));
         QVERIFY(main->isVisible());
@@ -250,19 +244,19 @@ private slots:
         bool mapped = false;
         testing::WhenPopupOpens([&](QMenu* menu) {
             mapped = QTest::qWaitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
-            captionWhileOpen = Control<QLabel>(main, "lblHelp")->text();
+            captionWhileOpen = FindControl<QLabel>(main, "lblHelp")->text();
             QTest::keyClick(menu, Qt::Key_Escape);
         });
-        testing::Click(Control(main, "lblHelp"));
+        testing::Click(FindControl(main, "lblHelp"));
         QVERIFY(mapped);
         QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
-        QCOMPARE(Control<QLabel>(main, "lblHelp")->text(), QStringLiteral("Hilfe"));
+        QCOMPARE(FindControl<QLabel>(main, "lblHelp")->text(), QStringLiteral("Hilfe"));
     }
 
     void beendenEndsTheProgram()
     {
         QVERIFY(main);
-        testing::Click(Control(main, "cmdExit"));
+        testing::Click(FindControl(main, "cmdExit"));
         QTRY_VERIFY(!main);  // closed and deleted
     }
 };
