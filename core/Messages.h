@@ -1,8 +1,13 @@
 #pragma once
-// Every text the color logic shows, in one place.
+// Every message the program shows, and the styles of its message boxes, in one place.
 #include <string_view>
 
-namespace chromvis::messages {
+namespace chromvis {
+
+// The styles of a message box; each has one OK button.
+enum class MessageStyle : int { Plain = 0, Exclamation = 48, Information = 64 };
+
+namespace messages {
 
 inline constexpr std::string_view kTitle = "Chromvis";
 inline constexpr std::string_view kHexTooLong = "Die angegebene Hexadezimalzahl ist zu lang!";
@@ -12,4 +17,10 @@ inline constexpr std::string_view kRedOutOfRange = "Sie müssen einen Rotwert zw
 inline constexpr std::string_view kGreenOutOfRange = "Sie müssen einen Grünwert zwischen 0 und 255 eingeben!";
 inline constexpr std::string_view kBlueOutOfRange = "Sie müssen einen Blauwert zwischen 0 und 255 eingeben!";
 
-}  // namespace chromvis::messages
+// When the memory for the palette window runs out.
+inline constexpr std::string_view kOutOfMemory =
+    "Fehler 7: Nicht genug Speicher!\r\nDie aktuelle Funktion kann nicht ausgeführt werden!";
+inline constexpr MessageStyle kOutOfMemoryStyle = MessageStyle::Exclamation;
+
+}  // namespace messages
+}  // namespace chromvis

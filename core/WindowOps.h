@@ -7,15 +7,14 @@
 //        └──────────── Change(box) when a box's text really changed ◀───────┘
 //
 // Texts are UTF-8. Color values pack red + 256 × green + 65536 × blue (0x00BBGGRR).
+#include "core/Messages.h"
+
 #include <cstdint>
 #include <string>
 
 namespace chromvis {
 
 enum class Box { Red, Green, Blue, HtmlCode };
-
-// The styles of a message box; each has one OK button.
-enum class MessageStyle : int { Plain = 0, Exclamation = 48, Information = 64 };
 
 class WindowOps {
 public:

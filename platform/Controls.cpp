@@ -17,6 +17,18 @@ void Place(QWidget* control, int left, int top, int width, int height)
     control->setGeometry(TwipsRect(left, top, width, height).translated(origin));
 }
 
+int LeftInTwips(const QWidget* control)
+{
+    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
+    return PixelsToTwips(control->x() - (container ? container->contentsRect().left() : 0));
+}
+
+int TopInTwips(const QWidget* control)
+{
+    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
+    return PixelsToTwips(control->y() - (container ? container->contentsRect().top() : 0));
+}
+
 QFont WindowFont(const QString& family, double points, bool bold)
 {
     QFont font(family);

@@ -13,6 +13,9 @@ namespace chromvis {
 
 // Places `control` at twips relative to its container's client area (inside any border).
 void Place(QWidget* control, int left, int top, int width, int height);
+// Where `control` stands, in twips relative to its container's client area: Place's inverse.
+int LeftInTwips(const QWidget* control);
+int TopInTwips(const QWidget* control);
 
 // "Arial" resolves to its metric twin through the system's font configuration.
 QFont WindowFont(const QString& family, double points, bool bold = false);

@@ -19,18 +19,18 @@ std::function<void()>& BeepHook()
     return hook;
 }
 
-QMessageBox::Icon IconOf(int style)
+QMessageBox::Icon IconOf(MessageStyle style)
 {
     switch (style) {
-    case 48: return QMessageBox::Warning;
-    case 64: return QMessageBox::Information;
+    case MessageStyle::Exclamation: return QMessageBox::Warning;
+    case MessageStyle::Information: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
     }
 }
 
 }  // namespace
 
-void ShowMessageBox(const QString& prompt, int style, const QString& title)
+void ShowMessageBox(const QString& prompt, MessageStyle style, const QString& title)
 {
     if (MessageHook()) {
         MessageHook()({prompt, style, title});

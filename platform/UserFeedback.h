@@ -1,6 +1,8 @@
 #pragma once
 // Message boxes and the beep, the two ways the program answers wrong input. Tests replace
 // both with hooks so that nothing blocks and every answer can be checked.
+#include "core/Messages.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,14 +10,13 @@ class QWidget;
 
 namespace chromvis {
 
-// 0: no icon, 48: exclamation (warning), 64: information; always one OK button.
-// Modal over the active window; returns once the user has closed it.
-void ShowMessageBox(const QString& prompt, int style, const QString& title);
+// Always one OK button. Modal over the active window; returns once the user has closed it.
+void ShowMessageBox(const QString& prompt, MessageStyle style, const QString& title);
 void Beep();
 
 struct ShownMessage {
     QString prompt;
-    int style;
+    MessageStyle style;
     QString title;
 };
 // While a hook is set, it is called instead of showing the message or sounding the beep.

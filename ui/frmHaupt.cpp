@@ -1,5 +1,6 @@
 #include "ui/frmHaupt.h"
 
+#include "core/Messages.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
 #include "platform/Pictures.h"
@@ -24,9 +25,6 @@ const QString kArial = QStringLiteral("Arial");
 constexpr std::uint32_t kWhite = 0x00FFFFFF;
 constexpr std::uint32_t kBlack = 0x00000000;
 
-const QString kOutOfMemoryMessage = QStringLiteral(
-    "Fehler 7: Nicht genug Speicher!\r\nDie aktuelle Funktion kann nicht ausgeführt werden!");
-
 TextBox* CreateTextBox(QWidget* window, const QString& name, const QString& text, QRect twips, int maxLength,
                        const QString& accessibleName)
 {
@@ -48,18 +46,6 @@ QFrame* CreateSeparator(QWidget* window, int index, QFrame::Shape shape, QRect t
     frame->setAccessibleName(QStringLiteral("Trennlinie"));
     Place(frame, twips.x(), twips.y(), twips.width(), twips.height());
     return frame;
-}
-
-int LeftInTwips(const QWidget* control)
-{
-    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
-    return PixelsToTwips(control->x() - (container ? container->contentsRect().left() : 0));
-}
-
-int TopInTwips(const QWidget* control)
-{
-    const auto* container = qobject_cast<const QFrame*>(control->parentWidget());
-    return PixelsToTwips(control->y() - (container ? container->contentsRect().top() : 0));
 }
 
 }  // namespace
@@ -226,7 +212,8 @@ void frmHaupt::lblChooseColor_Click()
     try {
         m_modalWindows.chooseColor(*this);
     } catch (const std::bad_alloc&) {
-        ShowMessageBox(kOutOfMemoryMessage, 48, QStringLiteral("Chromvis"));
+        ShowMessageBox(QString::fromUtf8(messages::kOutOfMemory), messages::kOutOfMemoryStyle,
+                       QString::fromUtf8(messages::kTitle));
     } catch (...) {
         // Any other failure to show the palette leaves everything as it was.
     }
@@ -285,7 +272,7 @@ void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
 
 void frmHaupt::ShowMessage(const std::string& prompt, MessageStyle style, const std::string& title)
 {
-    ShowMessageBox(QString::fromStdString(prompt), static_cast<int>(style), QString::fromStdString(title));
+    ShowMessageBox(QString::fromStdString(prompt), style, QString::fromStdString(title));
 }
 
 void frmHaupt::Beep() { chromvis::Beep(); }

@@ -1,6 +1,7 @@
 // Whatever a user pastes, drops or clicks, and whatever the system tells the About window:
 // the program keeps running, answers by its rules and keeps one consistent color.
 #include "core/ColorCodes.h"
+#include "core/Messages.h"
 #include "core/Palette.h"
 #include "platform/Twips.h"
 #include "ui/frmChooseColor2.h"
@@ -26,6 +27,7 @@ using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
 using chromvis::testing::FakeFactsStore;
 using chromvis::testing::FakeMemory;
+using chromvis::testing::Message;
 
 namespace {
 
@@ -33,13 +35,11 @@ const char* const kComponentBoxes[] = {"txtRed", "txtGreen", "txtBlue"};
 
 QString OutOfRangeMessage(const QString& box)
 {
-    const QString name = box == QLatin1String("txtRed") ? QStringLiteral("Rotwert")
-                         : box == QLatin1String("txtGreen") ? QStringLiteral("Grünwert")
-                                                            : QStringLiteral("Blauwert");
-    return QStringLiteral("Sie müssen einen %1 zwischen 0 und 255 eingeben!").arg(name);
+    return Message(box == QLatin1String("txtRed")     ? messages::kRedOutOfRange
+                   : box == QLatin1String("txtGreen") ? messages::kGreenOutOfRange
+                                                      : messages::kBlueOutOfRange);
 }
-const QString kCodeMessage =
-    QStringLiteral("Es handelt sich bei dem angegebenen Code nicht um einen gültigen HTML-Farbcode.\r\n");
+const QString kCodeMessage = Message(messages::kInvalidHtmlCode);
 
 // What a component box ends with, and whether its message came first: the box keeps
 // what fits (pasted over all of it, three characters; dropped after its "0", two), and
@@ -195,6 +195,7 @@ private slots:
     {
         main.reset();
         feedback.reset();
+        testing::FailIfAWindowIsLeftOpen();
     }
 
     void pastedTextEndsAsTheBoxRulesSay_data() { AddPayloadRows(false); }

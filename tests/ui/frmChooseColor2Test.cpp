@@ -1,5 +1,6 @@
 #include "ui/frmChooseColor2.h"
 
+#include "core/Messages.h"
 #include "core/Palette.h"
 #include "platform/Controls.h"
 #include "platform/Twips.h"
@@ -15,10 +16,11 @@
 using namespace chromvis;
 using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
+using chromvis::testing::Message;
 
 namespace {
-const QString kGreenMessage = QStringLiteral("Sie müssen einen Grünwert zwischen 0 und 255 eingeben!");
-const QString kBlueMessage = QStringLiteral("Sie müssen einen Blauwert zwischen 0 und 255 eingeben!");
+const QString kGreenMessage = Message(messages::kGreenOutOfRange);
+const QString kBlueMessage = Message(messages::kBlueOutOfRange);
 }  // namespace
 
 class frmChooseColor2Test : public QObject {
@@ -66,6 +68,7 @@ private slots:
         palette.reset();
         main.reset();
         feedback.reset();
+        testing::FailIfAWindowIsLeftOpen();
     }
 
     void isAFixedToolWindowWithoutButtons()
@@ -147,7 +150,7 @@ private slots:
         QList<bool> openDuringMessages;
         feedback->whileOpen = [&](const ShownMessage& m) {
             openDuringMessages << palette->isVisible();
-            QCOMPARE(m.style, 64);
+            QCOMPARE(m.style, MessageStyle::Information);
         };
         PressAndRelease(CellCentre(0, 0), at);
         QCOMPARE(feedback->Prompts(), prompts);

@@ -1,5 +1,6 @@
 #include "ui/frmHaupt.h"
 
+#include "core/Messages.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "UiTestSupport.h"
@@ -20,9 +21,8 @@ using namespace chromvis::testing;
 
 namespace {
 
-const QString kRedMessage = QStringLiteral("Sie müssen einen Rotwert zwischen 0 und 255 eingeben!");
-const QString kCodeMessage =
-    QStringLiteral("Es handelt sich bei dem angegebenen Code nicht um einen gültigen HTML-Farbcode.\r\n");
+const QString kRedMessage = Message(messages::kRedOutOfRange);
+const QString kCodeMessage = Message(messages::kInvalidHtmlCode);
 
 }  // namespace
 
@@ -64,6 +64,7 @@ private slots:
         window.reset();
         help.reset();
         feedback.reset();
+        FailIfAWindowIsLeftOpen();
     }
 
     void startsCenteredAndBlack()
@@ -217,7 +218,8 @@ private slots:
         QString captionWhileOpen;
         QPoint menuAt;
         QString defaultItem;
-        WhenPopupOpens([&](QMenu* menu) {
+        WindowWatch watch;
+        watch.OnPopup([&](QMenu* menu) {
             captionWhileOpen = Control<QLabel>("lblHelp")->text();
             menuAt = menu->pos();
             defaultItem = menu->defaultAction() ? menu->defaultAction()->objectName() : QString();
@@ -230,6 +232,7 @@ private slots:
             }
         });
         Click(Control("lblHelp"));
+        QCOMPARE(watch.popupsAnswered, 1);
         QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
         QCOMPARE(Control<QLabel>("lblHelp")->text(), QStringLiteral("Hilfe"));
         QCOMPARE(defaultItem, QStringLiteral("mnuHelp_Contents"));
@@ -327,8 +330,8 @@ private slots:
         feedback->whileOpen = [&](const ShownMessage&) { previewWhileOpen = PreviewColor(); };
         QTest::keyClicks(red, "6");
         QCOMPARE(feedback->Prompts(), QStringList{kRedMessage});
-        QCOMPARE(feedback->messages.front().style, 64);
-        QCOMPARE(feedback->messages.front().title, QStringLiteral("Chromvis"));
+        QCOMPARE(feedback->messages.front().style, MessageStyle::Information);
+        QCOMPARE(feedback->messages.front().title, Message(messages::kTitle));
         QCOMPARE(previewWhileOpen, QColor(25, 0, 0));
         QCOMPARE(red->text(), QStringLiteral("255"));
         QCOMPARE(PreviewColor(), QColor(255, 0, 0));
@@ -377,7 +380,7 @@ private slots:
         QCOMPARE(html->text(), QStringLiteral("#A000000"));
         QTest::mouseClick(Control<QPushButton>("cmdGetRGB"), Qt::LeftButton);
         QCOMPARE(feedback->Prompts(), QStringList{kCodeMessage});
-        QCOMPARE(feedback->messages.front().style, 48);
+        QCOMPARE(feedback->messages.front().style, MessageStyle::Exclamation);
         QCOMPARE(Text("txtRed"), QStringLiteral("0"));
         QTest::keyClick(html, Qt::Key_Backspace);
         QTest::keyClicks(html, "5");  // back at seven characters, the limit holds again
@@ -391,9 +394,9 @@ private slots:
     {
         chooseColor = [](frmHaupt&) { throw std::bad_alloc(); };
         Click(Control("lblChooseColor"));
-        QCOMPARE(feedback->Prompts(),
-                 QStringList{"Fehler 7: Nicht genug Speicher!\r\nDie aktuelle Funktion kann nicht ausgeführt werden!"});
-        QCOMPARE(feedback->messages.front().style, 48);
+        QCOMPARE(feedback->Prompts(), QStringList{Message(messages::kOutOfMemory)});
+        QCOMPARE(feedback->messages.front().style, MessageStyle::Exclamation);
+        QCOMPARE(feedback->messages.front().title, Message(messages::kTitle));
 
         feedback->messages.clear();
         chooseColor = [](frmHaupt&) { throw std::runtime_error("anything else"); };

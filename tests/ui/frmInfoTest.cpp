@@ -31,30 +31,6 @@ namespace {
 
 constexpr std::uint64_t k64GiB = std::uint64_t{64} << 30;
 
-// Notes every popup menu that opens while it lives and closes it with `answer`; unlike a
-// one-shot watcher it cannot outlive the test and answer a menu of the next one.
-class PopupWatch {
-public:
-    explicit PopupWatch(std::function<void(QMenu*)> answer) : m_answer(std::move(answer))
-    {
-        m_poll.setInterval(10);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible() || menu == m_answered) return;
-            m_answered = menu;
-            ++opened;
-            m_answer(menu);
-        });
-        m_poll.start();
-    }
-    int opened = 0;
-
-private:
-    std::function<void(QMenu*)> m_answer;
-    QTimer m_poll;
-    QMenu* m_answered = nullptr;
-};
-
 }  // namespace
 
 class frmInfoTest : public QObject {
@@ -114,6 +90,7 @@ private slots:
         SetAutomaticDragHook({});
         window.reset();
         help.reset();
+        FailIfAWindowIsLeftOpen();
     }
 
     void opensCenteredAsAFixedDialogWithOnlyItsTitle()
@@ -368,7 +345,8 @@ private slots:
         QString menuName;
         QPoint menuAt;
         bool hasDefault = true;
-        PopupWatch watch([&](QMenu* menu) {
+        WindowWatch watch;
+        watch.OnPopup([&](QMenu* menu) {
             menuName = menu->objectName();
             menuAt = menu->pos();
             hasDefault = menu->defaultAction() != nullptr;
@@ -381,7 +359,7 @@ private slots:
             }
         });
         Click(Control("cmdMehrInfo"));
-        QCOMPARE(watch.opened, 1);
+        QCOMPARE(watch.popupsAnswered, 1);
         QCOMPARE(menuName, QStringLiteral("mnuMore_Info"));
         QCOMPARE(menuAt, window->mapToGlobal(TwipsPoint(1965, 3800)));
         QVERIFY(!hasDefault);
@@ -417,10 +395,11 @@ private slots:
         QFETCH(Qt::Key, key);
         QFETCH(bool, closes);
         window->findChild<QWidget*>(focus)->setFocus();
-        PopupWatch watch([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+        WindowWatch watch;
+        watch.OnPopup([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
         QTest::keyClick(window->windowHandle(), key);
         QCOMPARE(window->isVisible(), !closes);
-        QCOMPARE(watch.opened, closes ? 0 : 1);
+        QCOMPARE(watch.popupsAnswered, closes ? 0 : 1);
         QVERIFY(help->calls.empty());
     }
 
@@ -486,17 +465,13 @@ private slots:
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         QStringList seen;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* info = dynamic_cast<frmInfo*>(QApplication::activeModalWidget());
-            if (!info || !info->isVisible()) return;
+        WindowWatch watch;
+        watch.OnModal<frmInfo>([&](frmInfo* info) {
             auto* os = info->findChild<QLabel*>(QStringLiteral("lblOS"));
             seen << QStringLiteral("%1 over %2, %3").arg(info->objectName(), info->parentWidget()->objectName(), os->text());
             os->setText(QStringLiteral("changed"));  // a fresh window shows the fact again
             QTest::keyClick(info->windowHandle(), Qt::Key_Escape);
         });
-        poll.start();
         const auto info = program.ModalWindows().info;
         QVERIFY(info);
         info(owner);

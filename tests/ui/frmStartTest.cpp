@@ -2,6 +2,7 @@
 
 #include "platform/AppDirectory.h"
 #include "platform/Twips.h"
+#include "UiTestSupport.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -16,6 +17,8 @@ class frmStartTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { testing::FailIfAWindowIsLeftOpen(); }
+
     void appDirectoryEndsInExactlyOneSlash_data()
     {
         QTest::addColumn<QString>("directory");

@@ -2,6 +2,7 @@
 // can drive a Wayland client from outside, so the test drives the windows from inside:
 // keys and mouse buttons go into the toolkit's own event queue, as the compositor's
 // input would arrive.
+#include "core/Messages.h"
 #include "core/Palette.h"
 #include "platform/Twips.h"
 #include "ui/Program.h"
@@ -26,6 +27,7 @@
 using namespace chromvis;
 using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
+using chromvis::testing::WindowWatch;
 
 namespace {
 
@@ -43,22 +45,6 @@ Window* WaitForWindow(int timeoutMs = 10000)
         return found != nullptr;
     };
     return QTest::qWaitFor(mapped, timeoutMs) ? found : nullptr;
-}
-
-// Runs `act` once the modal window of this class is mapped, from the event loop of exec().
-template <typename Window>
-void WhenModalIsMapped(std::function<void(Window*)> act)
-{
-    auto* poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
-        auto* modal = dynamic_cast<Window*>(QApplication::activeModalWidget());
-        if (!modal || !modal->windowHandle() || !modal->windowHandle()->isExposed()) return;
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
 }
 
 // What the compositor shows on its screen, through Weston's own screenshot client.
@@ -152,7 +138,7 @@ private slots:
         QCOMPARE(Preview(), QColor(18, 128, 171));
 
         Type("txtGreen", "300");
-        QCOMPARE(feedback.Prompts(), QStringList{"Sie müssen einen Grünwert zwischen 0 und 255 eingeben!"});
+        QCOMPARE(feedback.Prompts(), QStringList{testing::Message(messages::kGreenOutOfRange)});
         QCOMPARE(FindControl<QLineEdit>(main, "txtGreen")->text(), QStringLiteral("255"));
         feedback.messages.clear();
     }
@@ -172,8 +158,9 @@ private slots:
         QVERIFY(main);
         bool mapped = false;
         QString parent;
-        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
-            mapped = true;
+        WindowWatch watch;
+        watch.OnModal<frmChooseColor2>([&](frmChooseColor2* palette) {
+            mapped = QTest::qWaitForWindowExposed(palette);
             parent = palette->windowHandle()->transientParent() ? palette->windowHandle()->transientParent()->objectName()
                                                                 : QString();
             QWidget* grid = FindControl(palette, "picColor");
@@ -193,7 +180,10 @@ private slots:
     {
         QVERIFY(main);
         QStringList missing{QStringLiteral("no screenshot")};
-        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
+        bool mapped = false;
+        WindowWatch watch;
+        watch.OnModal<frmChooseColor2>([&](frmChooseColor2* palette) {
+            mapped = QTest::qWaitForWindowExposed(palette);
             // The first frames may still be on their way to the compositor.
             (void)QTest::qWaitFor([&] {
                 const QImage screen = Screen();
@@ -203,6 +193,7 @@ private slots:
             testing::Click(FindControl(palette, "lblCancel"));
         });
         testing::Click(FindControl(main, "lblChooseColor"));
+        QVERIFY(mapped);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
     }
 
@@ -211,8 +202,9 @@ private slots:
         QVERIFY(main);
         const QStringList before = Texts();
         bool mapped = false;
-        WhenModalIsMapped<frmChooseColor2>([&](frmChooseColor2* palette) {
-            mapped = true;
+        WindowWatch watch;
+        watch.OnModal<frmChooseColor2>([&](frmChooseColor2* palette) {
+            mapped = QTest::qWaitForWindowExposed(palette);
             testing::Click(FindControl(palette, "lblCancel"));
         });
         testing::Click(FindControl(main, "lblChooseColor"));
@@ -224,12 +216,16 @@ private slots:
     {
         QVERIFY(main);
         QString os, memory;
-        WhenModalIsMapped<frmInfo>([&](frmInfo* info) {
+        bool mapped = false;
+        WindowWatch watch;
+        watch.OnModal<frmInfo>([&](frmInfo* info) {
+            mapped = QTest::qWaitForWindowExposed(info);
             os = FindControl<QLabel>(info, "lblOS")->text();
             memory = FindControl<QLabel>(info, "lblTotalPhys")->text();
             testing::Click(FindControl(info, "cmdOK"));
         });
         testing::Click(FindControl(main, "lblInfo"));
+        QVERIFY(mapped);
         QVERIFY2(!os.isEmpty() && os != QLatin1String("#Betriebssystem#"), qPrintable(os));
         QVERIFY2(memory.endsWith(QLatin1String(" kB")) && memory != QLatin1String("999.999.999 kB"), qPrintable(memory));
         QVERIFY(main->isVisible());
@@ -242,7 +238,8 @@ private slots:
         QVERIFY(main);
         QString captionWhileOpen;
         bool mapped = false;
-        testing::WhenPopupOpens([&](QMenu* menu) {
+        WindowWatch watch;
+        watch.OnPopup([&](QMenu* menu) {
             mapped = QTest::qWaitFor([menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); });
             captionWhileOpen = FindControl<QLabel>(main, "lblHelp")->text();
             QTest::keyClick(menu, Qt::Key_Escape);
