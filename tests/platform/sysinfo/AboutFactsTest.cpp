@@ -1,10 +1,10 @@
 #include "platform/sysinfo/AboutFacts.h"
 
 #include "RecordingCaptions.h"
+#include "tests/ui/FakeSystemFacts.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,71 +14,13 @@ namespace chromvis {
 namespace {
 
 using namespace Qt::StringLiterals;
+using testing::FakeFactsStore;
+using testing::FakeMemory;
 using testing::RecordingCaptions;
 
-// A store that keeps its facts in a map, holds to the QueryValue contract (size and type
-// in/out, "more data" without touching the buffer) and logs every call it gets.
-class FakeStore final : public SystemFactsStore {
-public:
-    explicit FakeStore(std::vector<std::string>* log = nullptr) : log_(log) {}
-
-    bool keyExists = true;
-    std::map<std::string, std::string, std::less<>> values;
-
-    FactsStatus OpenKey(FactsRoot root, std::string_view path, std::uint32_t options, FactsAccess access,
-                        FactsKey& key) override
-    {
-        Log("open " + std::string(root == FactsRoot::LocalMachine ? "LocalMachine " : "? ") + std::string(path)
-            + " options " + std::to_string(options) + " access " + std::to_string(static_cast<std::uint32_t>(access)));
-        if (!keyExists) return FactsStatus::NotFound;
-        open_ = true;
-        key = kKey;
-        return FactsStatus::Success;
-    }
-
-    FactsStatus QueryValue(FactsKey key, std::string_view name, std::uint32_t& type, std::uint8_t* buffer,
-                           std::uint32_t& size) override
-    {
-        Log("query " + std::string(name) + " type " + std::to_string(type) + " size " + std::to_string(size));
-        if (!open_ || key != kKey) return FactsStatus::InvalidHandle;
-        const auto value = values.find(name);
-        if (value == values.end()) return FactsStatus::NotFound;
-        const std::string& text = value->second;
-        type = kTextValue;
-        if (text.size() + 1 > size) {
-            size = static_cast<std::uint32_t>(text.size() + 1);
-            return FactsStatus::MoreData;
-        }
-        std::memcpy(buffer, text.c_str(), text.size() + 1);
-        size = static_cast<std::uint32_t>(text.size() + 1);
-        return FactsStatus::Success;
-    }
-
-    FactsStatus CloseKey(FactsKey key) override
-    {
-        Log("close " + std::to_string(key));
-        if (!open_ || key != kKey) return FactsStatus::InvalidHandle;
-        open_ = false;
-        return FactsStatus::Success;
-    }
-
-    bool IsOpen() const { return open_; }
-
-private:
-    static constexpr FactsKey kKey = 7;
-
-    void Log(const std::string& entry)
-    {
-        if (log_ != nullptr) log_->push_back(entry);
-    }
-
-    std::vector<std::string>* log_;
-    bool open_ = false;
-};
-
-FakeStore StoreWith(const std::string& product, const std::string& owner, const std::string& organization)
+FakeFactsStore StoreWith(const std::string& product, const std::string& owner, const std::string& organization)
 {
-    FakeStore store;
+    FakeFactsStore store;
     store.values = {{"ProductName", product}, {"RegisteredOwner", owner}, {"RegisteredOrganization", organization}};
     return store;
 }
@@ -102,7 +44,7 @@ TEST(GetInformation, DropsSpacesAtBothEndsAndNothingElse)
         {"<b>x</b> &amp;", u"<b>x</b> &amp;"_s},
     };
     for (const auto& [stored, shown] : cases) {
-        FakeStore store = StoreWith(stored, stored, stored);
+        FakeFactsStore store = StoreWith(stored, stored, stored);
         RecordingCaptions captions;
         GetInformation(store, captions);
         EXPECT_EQ(captions.captions, Captions(shown, shown, shown)) << '"' << stored << '"';
@@ -114,7 +56,7 @@ TEST(GetInformation, ShowsValuesOfUpTo255BytesAndLongerOnesEmpty)
     const std::pair<std::size_t, bool> cases[] = {{1, true}, {254, true}, {255, true}, {256, false}, {1000, false}};
     for (const auto& [length, shows] : cases) {
         const std::string name(length, 'x');
-        FakeStore store = StoreWith(name, "Ada", name);
+        FakeFactsStore store = StoreWith(name, "Ada", name);
         RecordingCaptions captions;
         GetInformation(store, captions);
         const QString expected = shows ? QString::fromStdString(name) : QString();
@@ -125,7 +67,7 @@ TEST(GetInformation, ShowsValuesOfUpTo255BytesAndLongerOnesEmpty)
 TEST(GetInformation, LeavesEveryCaptionEmptyWithoutTheKeyAndStillCloses)
 {
     std::vector<std::string> log;
-    FakeStore store(&log);
+    FakeFactsStore store(&log);
     store.values = {{"ProductName", "Debian"}, {"RegisteredOwner", "Ada"}, {"RegisteredOrganization", "ACME"}};
     store.keyExists = false;
     RecordingCaptions captions;
@@ -140,7 +82,7 @@ TEST(GetInformation, LeavesOnlyTheMissingValuesCaptionEmpty)
 {
     const char* names[] = {"ProductName", "RegisteredOwner", "RegisteredOrganization"};
     for (const char* missing : names) {
-        FakeStore store = StoreWith("Debian GNU/Linux 12", "Ada Lovelace", "ACME");
+        FakeFactsStore store = StoreWith("Debian GNU/Linux 12", "Ada Lovelace", "ACME");
         store.values.erase(missing);
         RecordingCaptions captions;
         GetInformation(store, captions);
@@ -157,7 +99,7 @@ TEST(GetInformation, LeavesOnlyTheMissingValuesCaptionEmpty)
 TEST(GetInformation, OpensQueriesAndSetsInTurnThenCloses)
 {
     std::vector<std::string> log;
-    FakeStore store(&log);
+    FakeFactsStore store(&log);
     store.values = {{"ProductName", "Debian"}, {"RegisteredOwner", "Ada"}, {"RegisteredOrganization", "ACME"}};
     RecordingCaptions captions(&log);
 
@@ -179,7 +121,7 @@ TEST(GetInformation, OpensQueriesAndSetsInTurnThenCloses)
 
 TEST(GetInformation, ReadsTheFactsAfreshOnEveryCall)
 {
-    FakeStore store = StoreWith("Debian GNU/Linux 12", "Ada", "ACME");
+    FakeFactsStore store = StoreWith("Debian GNU/Linux 12", "Ada", "ACME");
     RecordingCaptions first;
     GetInformation(store, first);
 
@@ -193,18 +135,10 @@ TEST(GetInformation, ReadsTheFactsAfreshOnEveryCall)
     EXPECT_EQ(second.captions, Captions(u"Debian GNU/Linux 13"_s, QString(), u"Muster GmbH"_s));
 }
 
-class FixedMemory final : public MemoryStatus {
-public:
-    explicit FixedMemory(std::uint64_t bytes) : bytes_(bytes) {}
-    std::uint64_t TotalPhysicalBytes() override { return bytes_; }
-
-private:
-    std::uint64_t bytes_;
-};
-
 QString MemoryCaption(std::uint64_t bytes, const QLocale& locale)
 {
-    FixedMemory memory(bytes);
+    FakeMemory memory;
+    memory.bytes = bytes;
     RecordingCaptions captions;
     GetMemoryData(memory, locale, captions);
     return captions.captions.at("memory");
