@@ -39,38 +39,6 @@ PaletteCell GetPaletteCell(int index)
     };
 }
 
-std::array<PaletteCell, kPaletteCellCount> GeneratePaletteCellsStepByStep()
-{
-    std::array<PaletteCell, kPaletteCellCount> cells{};
-    int left = 0, right = kPaletteCellWidth, top = 0, bottom = kPaletteCellHeight;
-    int red = 0, green = 0, blue = 0;
-    for (int counter = 0; counter < kPaletteCellCount; ++counter) {
-        cells[counter] = PaletteCell{counter,
-                                     static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                     static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom),
-                                     static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                     static_cast<std::uint8_t>(blue)};
-        left = right;
-        right += kPaletteCellWidth;
-        if (right > kPaletteGridWidth) {
-            left = 0;
-            right = kPaletteCellWidth;
-            top = bottom;
-            bottom += kPaletteCellHeight;
-        }
-        blue += kPaletteComponentStep;
-        if (blue > 255) {
-            blue = 0;
-            red += kPaletteComponentStep;
-            if (red > 255) {
-                red = 0;
-                green += kPaletteComponentStep;
-            }
-        }
-    }
-    return cells;
-}
-
 PaletteColor GetPaletteColorAt(double x, double y)
 {
     const std::int64_t px = RoundCoordinate(x);

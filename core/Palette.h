@@ -2,7 +2,6 @@
 // The 216 web-safe colors as a grid of 6 columns and 36 rows, in twips relative to the
 // grid's top-left corner. Blue grows to the right; green from block to block of six rows
 // downward; red within each block from its first row to its sixth.
-#include <array>
 #include <cstdint>
 
 namespace chromvis {
@@ -27,10 +26,6 @@ struct PaletteCell {
 
 // The cell at `index` (0..215) in drawing order.
 PaletteCell GetPaletteCell(int index);
-
-// All 216 cells, generated one after the other by advancing position and color step by
-// step, as the palette window draws them; the same cells as GetPaletteCell gives.
-std::array<PaletteCell, kPaletteCellCount> GeneratePaletteCellsStepByStep();
 
 // What a release at (x, y) picks. Inside the grid these are the components of the cell
 // under the point, an inner edge line counting for the cell left of or above it. Left of

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -9,6 +10,40 @@
 
 namespace chromvis {
 namespace {
+
+// The cells worked out a second way, for comparison: one after the other, each edge and
+// each component advanced by its step from the cell before, with no division anywhere.
+std::array<PaletteCell, kPaletteCellCount> PaletteCellsStepByStep()
+{
+    std::array<PaletteCell, kPaletteCellCount> cells{};
+    int left = 0, right = kPaletteCellWidth, top = 0, bottom = kPaletteCellHeight;
+    int red = 0, green = 0, blue = 0;
+    for (int counter = 0; counter < kPaletteCellCount; ++counter) {
+        cells[counter] = PaletteCell{counter,
+                                     static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
+                                     static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom),
+                                     static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                     static_cast<std::uint8_t>(blue)};
+        left = right;
+        right += kPaletteCellWidth;
+        if (right > kPaletteGridWidth) {
+            left = 0;
+            right = kPaletteCellWidth;
+            top = bottom;
+            bottom += kPaletteCellHeight;
+        }
+        blue += kPaletteComponentStep;
+        if (blue > 255) {
+            blue = 0;
+            red += kPaletteComponentStep;
+            if (red > 255) {
+                red = 0;
+                green += kPaletteComponentStep;
+            }
+        }
+    }
+    return cells;
+}
 
 TEST(PaletteCells, CoverTheGridWithEveryWebSafeColorOnce)
 {
@@ -51,9 +86,9 @@ TEST(PaletteCells, TellingCellsHaveTheirColors)
     EXPECT_EQ(GetPaletteCell(0), (PaletteCell{0, 0, 0, 615, 135, 0, 0, 0}));
 }
 
-TEST(PaletteCells, StepByStepGenerationAgreesWithTheRule)
+TEST(PaletteCells, AgreeWithTheCellsWorkedOutStepByStep)
 {
-    const auto cells = GeneratePaletteCellsStepByStep();
+    const auto cells = PaletteCellsStepByStep();
     for (int index = 0; index < kPaletteCellCount; ++index) EXPECT_EQ(cells[index], GetPaletteCell(index)) << index;
 }
 
