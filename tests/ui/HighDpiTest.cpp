@@ -112,6 +112,7 @@ private slots:
         info.reset();
         palette.reset();
         main.reset();
+        testing::FailIfAWindowIsLeftOpen();
     }
 
     void everyPictureIsAtLeastAsDenseAsTheScreen_data()
