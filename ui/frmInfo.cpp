@@ -41,6 +41,7 @@ frmInfo::frmInfo(QWidget* owner, HelpService& help, SystemFactsStore& store, Mem
     setWindowTitle(QStringLiteral("Info über Chromvis"));
     // A fixed dialog frame with only its title: no system menu, no close box, no icon.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowIcon(NoWindowIcon());
     setModal(true);
     setFixedSize(TwipsSize(4575, 3870));
     setFont(WindowFont(kArial, 8.25));

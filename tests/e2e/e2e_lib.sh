@@ -45,10 +45,11 @@ wait_for_window_gone() {
   return 1
 }
 
-# Window origin (x y) in screen pixels.
+# Window origin (x y), the top-left corner of its inside, in screen pixels. Read with xwininfo:
+# under a window manager, xdotool adds the frame's offset once more.
 window_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y"
+  xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ {x = $2 + 0} /Absolute upper-left Y/ {y = $2 + 0}
+    END {print x, y}'
 }
 
 # Clicks at twips ($2, $3) inside window $1, with button $4 (default 1).
