@@ -5,6 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
+#include "platform/ProgramTexts.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
 #include "platform/help/HelpService.h"
@@ -63,9 +64,9 @@ void frmInfo::CreateControls()
     lblTitel = CreateLabel(this, QStringLiteral("lblTitel"), QStringLiteral("Chromvis"), {1125, 210, 1140, 270});
     lblTitel->setFont(WindowFont(kArial, 12, true));
     lblVersion = CreateLabel(this, QStringLiteral("lblVersion"), QStringLiteral("Version 1.1"), {1125, 450, 1095, 255});
-    lblCopyright = CreateLabel(this, QStringLiteral("lblCopyright"), QStringLiteral("© 2026 Chromvis-Team"),
+    lblCopyright = CreateLabel(this, QStringLiteral("lblCopyright"), QStringLiteral("© 2026 ") + kMakerName,
                                {1125, 735, 2010, 255});
-    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: Chromvis-Team"), {1125, 960, 1695, 255});
+    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: ") + kMakerName, {1125, 960, 1695, 255});
     lblProduktion = CreateLink(this, QStringLiteral("lblProduktion"), QStringLiteral("Eine Tamiro-Software Produktion"),
                                {1125, 1200, 2625, 255});
     // As wide as the address needs in bold, so that the hand shows over the text only.
