@@ -3,6 +3,7 @@
 #include "platform/ColorValue.h"
 #include "platform/Twips.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -69,6 +70,20 @@ QLabel* CreateLabel(QWidget* container, const QString& name, const QString& capt
     QLabel* label = CreateLabel(container, name, caption, twips, alignment);
     label->setFont(font);
     return label;
+}
+
+void SetCaptionFittingWidth(QLabel* label, const QString& caption)
+{
+    // Beyond a pixel less per letter the digits would touch each other; a wider text is cut.
+    constexpr double kTightestSpacing = -1.0;
+    constexpr double kSpacingStep = 0.05;
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    const int width = label->contentsRect().width();
+    while (QFontMetrics(font).horizontalAdvance(caption) > width && font.letterSpacing() > kTightestSpacing)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() - kSpacingStep);
+    label->setFont(font);
+    label->setText(caption);
 }
 
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips)

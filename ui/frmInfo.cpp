@@ -216,6 +216,12 @@ void frmInfo::SetOwnerCaption(const QString& text) { SetFactCaption(lblBenutzern
 
 void frmInfo::SetCompanyCaption(const QString& text) { SetFactCaption(lblBenutzerfirma, text); }
 
-void frmInfo::SetMemoryCaption(const QString& text) { SetFactCaption(lblTotalPhys, text); }
+void frmInfo::SetMemoryCaption(const QString& text)
+{
+    // From about 954 GiB on the figure has ten digits, wider than its label; the caption to its
+    // left leaves no room to grow into.
+    SetCaptionFittingWidth(lblTotalPhys, text);
+    lblTotalPhys->setAccessibleName(text);
+}
 
 }  // namespace chromvis
