@@ -77,13 +77,16 @@ void SetCaptionFittingWidth(QLabel* label, const QString& caption)
     // Beyond a pixel less per letter the digits would touch each other; a wider text is cut.
     constexpr double kTightestSpacing = -1.0;
     constexpr double kSpacingStep = 0.05;
-    QFont font = label->font();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    const int width = label->contentsRect().width();
-    while (QFontMetrics(font).horizontalAdvance(caption) > width && font.letterSpacing() > kTightestSpacing)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, font.letterSpacing() - kSpacingStep);
-    label->setFont(font);
     label->setText(caption);
+    QFont font = label->font();
+    const int width = label->contentsRect().width();
+    if (QFontMetrics(font).horizontalAdvance(caption) <= width) return;
+    double spacing = 0;
+    do {
+        spacing -= kSpacingStep;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    } while (QFontMetrics(font).horizontalAdvance(caption) > width && spacing > kTightestSpacing);
+    label->setFont(font);
 }
 
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips)
