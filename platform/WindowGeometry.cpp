@@ -55,7 +55,7 @@ std::vector<std::uint32_t> ReadProperty(xcb_connection_t* connection, xcb_window
 }
 
 // Asks the X11 window manager which frame it will put around `window` once mapped; the window
-// must not be mapped yet. Nothing when no manager offers the request or none answers in time.
+// must not be mapped yet. In device pixels; nothing when no manager offers the request or none answers in time.
 std::optional<QMargins> RequestFrameExtents(QWidget* window)
 {
     // The offscreen platform offers the X11 interface too, without a connection behind it.
@@ -84,12 +84,9 @@ std::optional<QMargins> RequestFrameExtents(QWidget* window)
     waited.start();
     do {
         const std::vector<std::uint32_t> ltrb = ReadProperty(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (ltrb.size() == 4) {
-            // The manager counts device pixels; the window is placed in logical ones.
-            const double ratio = window->devicePixelRatioF();
-            auto logical = [ratio](std::uint32_t pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
-            return QMargins(logical(ltrb[0]), logical(ltrb[2]), logical(ltrb[1]), logical(ltrb[3]));
-        }
+        if (ltrb.size() == 4)
+            return QMargins(static_cast<int>(ltrb[0]), static_cast<int>(ltrb[2]), static_cast<int>(ltrb[1]),
+                            static_cast<int>(ltrb[3]));
         QThread::msleep(1);
     } while (waited.elapsed() < kFrameAnswerMilliseconds);
     return std::nullopt;
@@ -103,11 +100,12 @@ QMargins KnownFrame(const QWidget* window)
             outer.bottom() - inside.bottom()};
 }
 
-void PlaceCentered(QWidget* window, const QMargins& frame)
+void PlaceCentered(QWidget* window, const QMargins& frame, qreal pixelsPerUnit)
 {
     const QScreen* screen = ScreenOf(window);
     if (!screen) return;
-    window->setGeometry(QRect(CenteredInsidePosition(screen->geometry(), window->size(), frame), window->size()));
+    window->setGeometry(
+        QRect(CenteredInsidePosition(screen->geometry(), window->size(), frame, pixelsPerUnit), window->size()));
 }
 
 // Places a window again as soon as the toolkit knows its frame, for managers that did not
@@ -126,7 +124,7 @@ protected:
             m_window->isVisible() && m_window->frameGeometry().size() != m_window->size()) {
             m_window->removeEventFilter(this);
             deleteLater();
-            PlaceCentered(m_window, KnownFrame(m_window));
+            PlaceCentered(m_window, KnownFrame(m_window), 1);
         }
         return false;
     }
@@ -137,26 +135,31 @@ private:
 
 }  // namespace
 
-QPoint CenteredInsidePosition(const QRect& screen, const QSize& inside, const QMargins& frame)
+QPoint CenteredInsidePosition(const QRect& screen, const QSize& inside, const QMargins& frame, qreal pixelsPerUnit)
 {
-    const QSize outer = inside.grownBy(frame);
-    return {screen.x() + (screen.width() - outer.width()) / 2 + frame.left(),
-            screen.y() + (screen.height() - outer.height()) / 2 + frame.top()};
+    // Centring the outer frame moves the inside by half the difference between the frame's
+    // opposite sides; rounding once, in the end, keeps a scaled screen within half a pixel.
+    auto shift = [pixelsPerUnit](int before, int after) {
+        return static_cast<int>(std::lround((before - after) / (2 * pixelsPerUnit)));
+    };
+    return {screen.x() + (screen.width() - inside.width()) / 2 + shift(frame.left(), frame.right()),
+            screen.y() + (screen.height() - inside.height()) / 2 + shift(frame.top(), frame.bottom())};
 }
 
 void CenterOnScreen(QWidget* window)
 {
     // A frameless window gets no frame from any manager; asking would only cost time at start.
     if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        PlaceCentered(window, {});
+        PlaceCentered(window, {}, 1);
         return;
     }
     if (window->isVisible()) {
-        PlaceCentered(window, KnownFrame(window));
+        PlaceCentered(window, KnownFrame(window), 1);
         return;
     }
     const std::optional<QMargins> frame = RequestFrameExtents(window);
-    PlaceCentered(window, frame.value_or(QMargins()));
+    // The manager counts device pixels; the window is placed in logical ones.
+    PlaceCentered(window, frame.value_or(QMargins()), window->devicePixelRatioF());
     if (!frame) new CenterWhenFrameKnown(window);
 }
 

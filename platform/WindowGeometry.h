@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -14,9 +15,10 @@ namespace chromvis {
 // once its frame is known.
 void CenterOnScreen(QWidget* window);
 
-// Where the inside of a window of `inside` size with `frame` around it goes so that the whole
-// lies centered in `screen`.
-QPoint CenteredInsidePosition(const QRect& screen, const QSize& inside, const QMargins& frame);
+// Where the inside of a window of `inside` size goes so that it lies centered in `screen` with
+// `frame` around it. `frame` counts `pixelsPerUnit` to each unit of `screen` and `inside`; a
+// window without a frame lies where its inside alone is centered.
+QPoint CenteredInsidePosition(const QRect& screen, const QSize& inside, const QMargins& frame, qreal pixelsPerUnit);
 
 // The screen's size in twips.
 QSize ScreenSizeInTwips(const QWidget* window);

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # A user starts Chromvis and opens the palette and the About window, with or without a window
 # manager, and looks where each of the four windows lies and which of them carry the icon.
-#   windows_placed.sh PROGRAM openbox   each window's outer frame centred within 1 pixel
-#   windows_placed.sh PROGRAM none      each window's inside centred exactly, as there is no frame
+#   windows_placed.sh PROGRAM openbox [SCALE]   each window's outer frame centred within 1 pixel
+#   windows_placed.sh PROGRAM none               each window's inside centred exactly, as there is no frame
+# At SCALE 2 the program draws every logical pixel as two by two on a larger screen.
 source "$(dirname "$0")/e2e_lib.sh"
 program=${1:?path of the chromvis executable}
 manager=${2:?openbox or none}
-screen_width=1280 screen_height=800
+scale=${3:-1}
+if [ "$scale" = 1 ]; then screen_width=1280 screen_height=800; else screen_width=1920 screen_height=1200; fi
 
-start_display
+start_private_xvfb "$E2E_TMP" "${screen_width}x${screen_height}"
+export DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_SCALE_FACTOR=$scale
 if [ "$manager" = openbox ]; then
   # Debian's own configuration and theme, not the user's.
   export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache"
