@@ -65,16 +65,14 @@ window_icon() {
 }
 
 # Checks whether window $1 (called $2) carries the program's icon, that of the main window: $3
-# is yes or no. A window without one hands over none; openbox then puts a stand-in of its own
-# on it, which is not the program's.
-expect_program_icon() {
+# is yes or none (no icon at all).
+expect_icon() {
   local icon
   icon=$(window_icon "$1")
   if [ "$3" = yes ]; then
     [ "$icon" = "$program_icon" ] || fail "$2 does not carry the program's icon"
   else
-    [ "$icon" != "$program_icon" ] || fail "$2 carries the program's icon"
-    [ "$manager" = openbox ] || [ "$icon" = none ] || fail "$2 has a window icon"
+    [ "$icon" = none ] || fail "$2 has a window icon"
   fi
 }
 
@@ -91,21 +89,22 @@ expect_centred "$main" "main window"
 icon_sizes=$(xprop -id "$main" _NET_WM_ICON | grep -c "Icon (" || true)
 [ "$icon_sizes" -ge 4 ] || fail "the main window lacks the program's icon"
 program_icon=$(window_icon "$main")
-# The splash is gone by now; what it carried was read while it showed.
+# The splash is gone by now; what it carried was read while it showed. Openbox puts a stand-in
+# icon of its own on it, which is not the program's.
 [ "$splash_icon" != "$program_icon" ] || fail "the splash carries the program's icon"
 [ "$manager" = openbox ] || [ "$splash_icon" = none ] || fail "the splash has a window icon"
 
 click_twips "$main" 520 1390                      # "Farbe wählen"
 palette=$(wait_for_window "Farbe auswählen" 10) || fail "no palette window"
 expect_centred "$palette" "palette window"
-expect_program_icon "$palette" "palette window" yes
+expect_icon "$palette" "palette window" yes
 click_twips "$palette" 520 1290                   # "Abbrechen"
 wait_for_window_gone "Farbe auswählen" 5 || fail "Abbrechen did not close the palette window"
 
 click_twips "$main" 520 2685                      # "Info"
 about=$(wait_for_window "Info über Chromvis" 10) || fail "no About window"
 expect_centred "$about" "About window"
-expect_program_icon "$about" "About window" no
+expect_icon "$about" "About window" none
 xdotool key --clearmodifiers Escape
 wait_for_window_gone "Info über Chromvis" 5 || fail "Esc did not close the About window"
 
