@@ -2,12 +2,13 @@
 
 #include "platform/Twips.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -30,9 +31,18 @@ QScreen* ScreenOf(const QWidget* window)
     return screen ? screen : QGuiApplication::primaryScreen();
 }
 
+// The X11 connection under the toolkit; none on any other platform. The offscreen platform
+// offers the X11 interface too, without a connection behind it.
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 {
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
@@ -54,83 +64,98 @@ std::vector<std::uint32_t> ReadProperty(xcb_connection_t* connection, xcb_window
     return values;
 }
 
-// Asks the X11 window manager which frame it will put around `window` once mapped; the window
-// must not be mapped yet. In device pixels; nothing when no manager offers the request or none answers in time.
-std::optional<QMargins> RequestFrameExtents(QWidget* window)
-{
-    // The offscreen platform offers the X11 interface too, without a connection behind it.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
-    if (!connection) return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const xcb_atom_t supported = InternAtom(connection, "_NET_SUPPORTED");
-    const xcb_atom_t request = InternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = InternAtom(connection, "_NET_FRAME_EXTENTS");
-    const std::vector<std::uint32_t> offered = ReadProperty(connection, root, supported, XCB_ATOM_ATOM, 1024);
-    if (request == XCB_ATOM_NONE || std::find(offered.begin(), offered.end(), request) == offered.end())
-        return std::nullopt;
+// What the window manager says of the frames it draws.
+struct FrameAtoms {
+    xcb_atom_t request = XCB_ATOM_NONE;  // _NET_REQUEST_FRAME_EXTENTS, if the manager offers it
+    xcb_atom_t extents = XCB_ATOM_NONE;  // _NET_FRAME_EXTENTS, if the manager sets it
+};
 
-    const auto id = static_cast<xcb_window_t>(window->winId());
+FrameAtoms OfferedFrameAtoms(xcb_connection_t* connection, xcb_window_t root)
+{
+    const std::vector<std::uint32_t> offered =
+        ReadProperty(connection, root, InternAtom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    auto ifOffered = [&](const char* name) {
+        const xcb_atom_t atom = InternAtom(connection, name);
+        return std::find(offered.begin(), offered.end(), atom) != offered.end() ? atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    return {ifOffered("_NET_REQUEST_FRAME_EXTENTS"), ifOffered("_NET_FRAME_EXTENTS")};
+}
+
+// The frame the manager has put or will put around `window`, in device pixels, once it says.
+std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents)
+{
+    const std::vector<std::uint32_t> ltrb = ReadProperty(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (ltrb.size() != 4) return std::nullopt;
+    return QMargins(static_cast<int>(ltrb[0]), static_cast<int>(ltrb[2]), static_cast<int>(ltrb[1]),
+                    static_cast<int>(ltrb[3]));
+}
+
+// Asks the manager which frame it will put around the window `id`, not mapped yet, and waits
+// a little for the answer.
+std::optional<QMargins> RequestFrameExtents(xcb_connection_t* connection, xcb_window_t root, xcb_window_t id,
+                                            const FrameAtoms& atoms)
+{
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = id;
-    message.type = request;
+    message.type = atoms.request;
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
-
     QElapsedTimer waited;
     waited.start();
     do {
-        const std::vector<std::uint32_t> ltrb = ReadProperty(connection, id, extents, XCB_ATOM_CARDINAL, 4);
-        if (ltrb.size() == 4)
-            return QMargins(static_cast<int>(ltrb[0]), static_cast<int>(ltrb[2]), static_cast<int>(ltrb[1]),
-                            static_cast<int>(ltrb[3]));
+        if (const std::optional<QMargins> frame = FrameExtents(connection, id, atoms.extents)) return frame;
         QThread::msleep(1);
     } while (waited.elapsed() < kFrameAnswerMilliseconds);
     return std::nullopt;
 }
 
-// The frame around a shown window as the toolkit knows it; none while it does not know it.
-QMargins KnownFrame(const QWidget* window)
-{
-    const QRect outer = window->frameGeometry(), inside = window->geometry();
-    return {inside.left() - outer.left(), inside.top() - outer.top(), outer.right() - inside.right(),
-            outer.bottom() - inside.bottom()};
-}
-
-void PlaceCentered(QWidget* window, const QMargins& frame, qreal pixelsPerUnit)
+// `framePixels` counts device pixels; the window is placed in logical ones.
+void PlaceCentered(QWidget* window, const QMargins& framePixels)
 {
     const QScreen* screen = ScreenOf(window);
     if (!screen) return;
-    window->setGeometry(
-        QRect(CenteredInsidePosition(screen->geometry(), window->size(), frame, pixelsPerUnit), window->size()));
+    const QPoint inside =
+        CenteredInsidePosition(screen->geometry(), window->size(), framePixels, window->devicePixelRatioF());
+    window->setGeometry(QRect(inside, window->size()));
 }
 
-// Places a window again as soon as the toolkit knows its frame, for managers that did not
-// say beforehand; then it leaves the window alone, so the user can move it.
-class CenterWhenFrameKnown : public QObject {
+// Places a window again once the manager has set its frame, for managers that did not say
+// beforehand; then it leaves the window alone, so that the user can move it.
+class CenterWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit CenterWhenFrameKnown(QWidget* window) : QObject(window), m_window(window)
+    CenterWhenFramed(QWidget* window, xcb_connection_t* connection, xcb_atom_t extents)
+        : QObject(window), m_window(window), m_connection(connection),
+          m_id(static_cast<xcb_window_t>(window->winId())), m_extents(extents)
     {
-        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Show) &&
-            m_window->isVisible() && m_window->frameGeometry().size() != m_window->size()) {
-            m_window->removeEventFilter(this);
+        if (m_framed || eventType != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (change->window != m_id || change->atom != m_extents || change->state != XCB_PROPERTY_NEW_VALUE) return false;
+        m_framed = true;
+        // Once the toolkit has handled the event that brought the frame.
+        QTimer::singleShot(0, this, [this] {
+            if (const std::optional<QMargins> frame = FrameExtents(m_connection, m_id, m_extents))
+                PlaceCentered(m_window, *frame);
             deleteLater();
-            PlaceCentered(m_window, KnownFrame(m_window), 1);
-        }
+        });
         return false;
     }
 
 private:
     QWidget* m_window;
+    xcb_connection_t* m_connection;
+    xcb_window_t m_id;
+    xcb_atom_t m_extents;
+    bool m_framed = false;
 };
 
 }  // namespace
@@ -148,19 +173,22 @@ QPoint CenteredInsidePosition(const QRect& screen, const QSize& inside, const QM
 
 void CenterOnScreen(QWidget* window)
 {
-    // A frameless window gets no frame from any manager; asking would only cost time at start.
-    if (window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
-        PlaceCentered(window, {}, 1);
+    // Without an X11 window manager, and for a frameless window, the inside is the whole window.
+    // Asking for no frame would only cost time at start.
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || window->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        PlaceCentered(window, {});
         return;
     }
-    if (window->isVisible()) {
-        PlaceCentered(window, KnownFrame(window), 1);
-        return;
-    }
-    const std::optional<QMargins> frame = RequestFrameExtents(window);
-    // The manager counts device pixels; the window is placed in logical ones.
-    PlaceCentered(window, frame.value_or(QMargins()), window->devicePixelRatioF());
-    if (!frame) new CenterWhenFrameKnown(window);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const FrameAtoms atoms = OfferedFrameAtoms(connection, root);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    std::optional<QMargins> frame;
+    if (atoms.extents != XCB_ATOM_NONE)
+        frame = window->isVisible() || atoms.request == XCB_ATOM_NONE ? FrameExtents(connection, id, atoms.extents)
+                                                                      : RequestFrameExtents(connection, root, id, atoms);
+    PlaceCentered(window, frame.value_or(QMargins()));
+    if (!frame && atoms.extents != XCB_ATOM_NONE) new CenterWhenFramed(window, connection, atoms.extents);
 }
 
 QSize ScreenSizeInTwips(const QWidget* window)
