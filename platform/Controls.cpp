@@ -3,6 +3,7 @@
 #include "platform/ColorValue.h"
 #include "platform/Twips.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -81,6 +82,23 @@ QLabel* CreateLabel(QWidget* container, const QString& name, const QString& capt
     QLabel* label = CreateLabel(container, name, caption, twips, alignment);
     label->setFont(font);
     return label;
+}
+
+void SetCaptionFittingWidth(QLabel* label, const QString& caption)
+{
+    // Beyond a pixel less per letter the digits would touch each other; a wider text is cut.
+    constexpr double kTightestSpacing = -1.0;
+    constexpr double kSpacingStep = 0.05;
+    label->setText(caption);
+    QFont font = label->font();
+    const int width = label->contentsRect().width();
+    if (QFontMetrics(font).horizontalAdvance(caption) <= width) return;
+    double spacing = 0;
+    do {
+        spacing -= kSpacingStep;
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    } while (QFontMetrics(font).horizontalAdvance(caption) > width && spacing > kTightestSpacing);
+    label->setFont(font);
 }
 
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips)

@@ -31,6 +31,11 @@ QLabel* CreateLabel(QWidget* container, const QString& name, const QString& capt
 QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, const QFont& font,
                     Qt::Alignment alignment = Qt::AlignLeft);
 
+// Sets a caption that may run wider than its label, as the memory figure of a very large
+// computer does. Such a text is drawn with its letters closer together, just as much as it
+// needs to fit, so that the layout stays as it is; a text that fits keeps the label's font.
+void SetCaptionFittingWidth(QLabel* label, const QString& caption);
+
 // A button at `twips`; Enter presses the button that has the focus.
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips);
 

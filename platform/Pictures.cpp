@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPixmapCache>
 
@@ -46,6 +47,19 @@ QIcon PaletteIcon()
         icon.addPixmap(ReadPng(QStringLiteral(":/pictures/") + QLatin1String(file)));
     return icon;
 }
+
+namespace {
+class NoPictureIconEngine : public QIconEngine {
+public:
+    void paint(QPainter*, const QRect&, QIcon::Mode, QIcon::State) override {}
+    QPixmap pixmap(const QSize&, QIcon::Mode, QIcon::State) override { return {}; }
+    QIconEngine* clone() const override { return new NoPictureIconEngine; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {}; }
+    bool isNull() override { return false; }
+};
+}  // namespace
+
+QIcon NoWindowIcon() { return QIcon(new NoPictureIconEngine); }
 
 QCursor HandCursor()
 {

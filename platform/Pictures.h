@@ -13,6 +13,10 @@ QPixmap LoadPicture(const QString& name);
 // The palette icon in every size the window manager may ask for.
 QIcon PaletteIcon();
 
+// For the windows that carry no icon at all. An empty icon would fall back to the program's, so
+// this is an icon of its own that has no picture in any size: the window manager gets none.
+QIcon NoWindowIcon();
+
 // The pointing hand shown over link-like labels; its hot spot is the top-left corner.
 QCursor HandCursor();
 

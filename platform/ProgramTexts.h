@@ -1,4 +1,6 @@
 #pragma once
+#include <QLatin1String>
+
 class QCoreApplication;
 
 namespace chromvis {
@@ -6,6 +8,14 @@ namespace chromvis {
 // The desktop id the program and its help viewer share, so that desktops show both with
 // the program's name and icon.
 inline constexpr const char kDesktopFileName[] = "com.example.Chromvis";
+
+// The makers' web page: the About window's links and the help menu's "Support" open exactly
+// this, and the About window shows it after ">> ".
+inline constexpr QLatin1String kMakerWebAddress("https://www.example.com");
+
+// The maker as the About window, the splash picture, the help file, LICENSE and the AppStream
+// data name it.
+inline constexpr QLatin1String kMakerName("Chromvis-Team");
 
 // The toolkit's own texts (context menus of the text boxes, standard buttons) in German,
 // whatever the desktop's language, as the rest of the program speaks. Without the

@@ -5,11 +5,11 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   libgtest-dev
   librsvg2-bin
   fonts-liberation2 qt6-translations-l10n
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox
   weston qt6-wayland
   dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev

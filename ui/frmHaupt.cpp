@@ -5,6 +5,7 @@
 #include "platform/KeyPreview.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
+#include "platform/ProgramTexts.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "platform/UserFeedback.h"
@@ -226,7 +227,7 @@ void frmHaupt::lblHelp_Click()
         {QStringLiteral("mnuHelp_Contents"), QStringLiteral("Inhalt"), [this] { mnuHelp_Contents_Click(); },
          QKeySequence(Qt::Key_F1), true},
         {QStringLiteral("mnuTrenn"), QStringLiteral("-"), {}},
-        {QStringLiteral("mnuHelp_Support"), QStringLiteral("Support"), {}},
+        {QStringLiteral("mnuHelp_Support"), QStringLiteral("Support"), [this] { mnuHelp_Support_Click(); }},
         {QStringLiteral("mnuHelp_Faq"), QStringLiteral("FAQ"), [this] { mnuHelp_Faq_Click(); }},
     });
     mnuHelp.Show(this, LeftInTwips(picLeiste) + LeftInTwips(lblHelp) + 650, TopInTwips(lblHelp) + TopInTwips(picLeiste) - 40);
@@ -241,6 +242,9 @@ void frmHaupt::lblInfo_Click()
 }
 
 void frmHaupt::mnuHelp_Contents_Click() { m_help.OpenHelpFile(this); }
+
+// Support is what the makers offer on their web page, the one the About window's links open.
+void frmHaupt::mnuHelp_Support_Click() { m_help.OpenWebPage(kMakerWebAddress); }
 
 void frmHaupt::mnuHelp_Faq_Click() { m_help.ShowHelpTopic(this, 4); }
 

@@ -54,6 +54,7 @@ private:
     void cmdGetHTML_Click();
     void cmdExit_Click();
     void mnuHelp_Contents_Click();
+    void mnuHelp_Support_Click();
     void mnuHelp_Faq_Click();
     void fraTrenn_MouseMove(int index, const MouseArgs&);
 

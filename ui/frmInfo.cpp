@@ -5,6 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
+#include "platform/ProgramTexts.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
 #include "platform/help/HelpService.h"
@@ -41,6 +42,7 @@ frmInfo::frmInfo(QWidget* owner, HelpService& help, SystemFactsStore& store, Mem
     setWindowTitle(QStringLiteral("Info über Chromvis"));
     // A fixed dialog frame with only its title: no system menu, no close box, no icon.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowIcon(NoWindowIcon());
     setModal(true);
     setFixedSize(TwipsSize(4575, 3870));
     setFont(WindowFont(kArial, 8.25));
@@ -62,9 +64,9 @@ void frmInfo::CreateControls()
     lblTitel = CreateLabel(this, QStringLiteral("lblTitel"), QStringLiteral("Chromvis"), {1125, 210, 1140, 270});
     lblTitel->setFont(WindowFont(kArial, 12, true));
     lblVersion = CreateLabel(this, QStringLiteral("lblVersion"), QStringLiteral("Version 1.1"), {1125, 450, 1095, 255});
-    lblCopyright = CreateLabel(this, QStringLiteral("lblCopyright"), QStringLiteral("© 2026 Chromvis-Team"),
+    lblCopyright = CreateLabel(this, QStringLiteral("lblCopyright"), QStringLiteral("© 2026 ") + kMakerName,
                                {1125, 735, 2010, 255});
-    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: Chromvis-Team"), {1125, 960, 1695, 255});
+    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: ") + kMakerName, {1125, 960, 1695, 255});
     lblProduktion = CreateLink(this, QStringLiteral("lblProduktion"), QStringLiteral("Eine Tamiro-Software Produktion"),
                                {1125, 1200, 2625, 255});
     // As wide as the address needs in bold, so that the hand shows over the text only.
@@ -214,6 +216,12 @@ void frmInfo::SetOwnerCaption(const QString& text) { SetFactCaption(lblBenutzern
 
 void frmInfo::SetCompanyCaption(const QString& text) { SetFactCaption(lblBenutzerfirma, text); }
 
-void frmInfo::SetMemoryCaption(const QString& text) { SetFactCaption(lblTotalPhys, text); }
+void frmInfo::SetMemoryCaption(const QString& text)
+{
+    // From about 954 GiB on the figure has ten digits, wider than its label; the caption to its
+    // left leaves no room to grow into.
+    SetCaptionFittingWidth(lblTotalPhys, text);
+    lblTotalPhys->setAccessibleName(text);
+}
 
 }  // namespace chromvis

@@ -6,7 +6,6 @@
 #include "platform/sysinfo/AboutFacts.h"
 
 #include <QDialog>
-#include <QLatin1String>
 #include <QLocale>
 #include <functional>
 
@@ -18,9 +17,6 @@ class QPushButton;
 namespace chromvis {
 
 class HelpService;
-
-// The makers' web page: both links open exactly this, and the second one shows it after ">> ".
-inline constexpr QLatin1String kMakerWebAddress("https://www.example.com");
 
 class frmInfo : public QDialog, private AboutCaptions {
 public:

@@ -16,6 +16,7 @@ frmStart::frmStart(std::function<void()> showMainWindow) : m_showMainWindow(std:
     // A splash window has no frame and no task-bar entry; it takes no input.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWindowIcon(NoWindowIcon());
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(TwipsSize(4695, 2370));
     // No accessible name of its own: a window's title is its accessible name. Setting one here,

@@ -45,18 +45,20 @@ wait_for_window_gone() {
   return 1
 }
 
-# Window origin (x y) in screen pixels.
+# Window origin (x y), the top-left corner of its inside, in screen pixels. Read with xwininfo:
+# under a window manager, xdotool adds the frame's offset once more.
 window_origin() {
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y"
+  xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ {x = $2 + 0} /Absolute upper-left Y/ {y = $2 + 0}
+    END {print x, y}'
 }
 
-# Clicks at twips ($2, $3) inside window $1, with button $4 (default 1).
+# Clicks at twips ($2, $3) inside window $1, with button $4 (default 1); a whole-numbered
+# QT_SCALE_FACTOR makes each twip that many times larger on the screen.
 click_twips() {
-  local origin x y
+  local origin x y scale=${QT_SCALE_FACTOR:-1}
   origin=($(window_origin "$1"))
-  x=$((origin[0] + $2 / 15))
-  y=$((origin[1] + $3 / 15))
+  x=$((origin[0] + $2 * scale / 15))
+  y=$((origin[1] + $3 * scale / 15))
   xdotool mousemove --sync "$x" "$y" click "${4:-1}"
 }
 

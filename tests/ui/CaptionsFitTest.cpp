@@ -50,8 +50,20 @@ private slots:
                  qPrintable(info.family()));
     }
 
+    void noCaptionIsClipped_data()
+    {
+        QTest::addColumn<std::uint64_t>("memoryBytes");
+        QTest::addColumn<QString>("memoryFigure");
+        // The widest figures of nine and of ten digits; ten from about 954 GiB on.
+        QTest::newRow("9 digits") << std::uint64_t{999999999} * 1024 << QStringLiteral("999.999.999 kB");
+        QTest::newRow("10 digits") << std::uint64_t{9999999999} * 1024 << QStringLiteral("9.999.999.999 kB");
+        QTest::newRow("954 GiB") << (std::uint64_t{954} << 30) << QStringLiteral("1.000.341.504 kB");
+    }
+
     void noCaptionIsClipped()
     {
+        QFETCH(std::uint64_t, memoryBytes);
+        QFETCH(QString, memoryFigure);
         testing::RecordingHelpService help;
         frmHaupt main(help, {});
         QCOMPARE(ClippedCaptions(&main).join(", "), QString());
@@ -60,9 +72,17 @@ private slots:
         // The facts as a typical computer has them, the memory figure at its widest.
         testing::FakeFactsStore store;
         testing::FakeMemory memory;
-        memory.bytes = std::uint64_t{999999999} * 1024;
+        memory.bytes = memoryBytes;
         frmInfo info(&main, help, store, memory, QLocale(QLocale::German, QLocale::Germany));
+        const auto* figure = info.findChild<QLabel*>(QStringLiteral("lblTotalPhys"));
+        QCOMPARE(figure->text(), memoryFigure);
         QCOMPARE(ClippedCaptions(&info).join(", "), QString());
+        // The figure, right-aligned, must not run into the caption before it on the same line.
+        const auto* caption = info.findChild<QLabel*>(QStringLiteral("lblAvailRamL"));
+        const int captionEnd = caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text());
+        const int figureStart = figure->geometry().right() + 1 - QFontMetrics(figure->font()).horizontalAdvance(figure->text());
+        QVERIFY2(captionEnd < figureStart, qPrintable(QStringLiteral("caption ends at %1, figure starts at %2")
+                                                          .arg(captionEnd).arg(figureStart)));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ui/frmHaupt.h"
 
 #include "core/Messages.h"
+#include "platform/ProgramTexts.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "UiTestSupport.h"
@@ -208,7 +209,9 @@ private slots:
         QTest::newRow("dismissed") << QString() << QStringList{};
         QTest::newRow("Inhalt") << QStringLiteral("mnuHelp_Contents") << QStringList{"OpenHelpFile frmHaupt"};
         QTest::newRow("FAQ") << QStringLiteral("mnuHelp_Faq") << QStringList{"ShowHelpTopic frmHaupt 4"};
-        QTest::newRow("Support") << QStringLiteral("mnuHelp_Support") << QStringList{};
+        // Support opens the makers' web page, as the About window's links do.
+        QTest::newRow("Support") << QStringLiteral("mnuHelp_Support")
+                                 << QStringList{QStringLiteral("OpenWebPage ") + kMakerWebAddress};
     }
 
     void helpMenuAddsItsMarkAndRemovesItAfterwards()

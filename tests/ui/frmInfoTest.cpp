@@ -12,11 +12,13 @@
 #include "UiTestSupport.h"
 
 #include <QDrag>
+#include <QFile>
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <cstring>
@@ -109,6 +111,28 @@ private slots:
         QVERIFY(qAbs(frame.center().x() - screen.center().x()) <= (frame.width() - window->width()) / 2 + 1);
         QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= (frame.height() - window->height()) / 2 + 1);
         QCOMPARE(QApplication::focusWidget(), Control("cmdOK"));
+    }
+
+    // The maker has one name: in this window, in the splash picture, in the help file, in the
+    // licence and in the data software centres show. Every copyright or developer line says it.
+    void namesTheMakerAsTheShippedFilesDo()
+    {
+        const QString author = Text("lblAutor");
+        QVERIFY(author.startsWith(QLatin1String("Autor: ")));
+        const QString maker = author.mid(7);
+        QCOMPARE(Text("lblCopyright"), QStringLiteral("© 2026 ") + maker);
+        const QRegularExpression namesTheMaker(QStringLiteral("©|\\(c\\) \\d{4}|Copyright \\d{4}|developer_name"));
+        for (const QString& path : QStringLiteral(CHROMVIS_MAKER_FILES).split(QLatin1Char('|'))) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            int lines = 0;
+            for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+                if (!line.contains(namesTheMaker)) continue;
+                ++lines;
+                QVERIFY2(line.contains(maker), qPrintable(path + QStringLiteral(": ") + line));
+            }
+            QVERIFY2(lines > 0, qPrintable(path));
+        }
     }
 
     void controlsStandWhereTheLayoutPutsThem_data()
