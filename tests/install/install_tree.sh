@@ -52,7 +52,7 @@ for page in man/man1/chromvis.1.gz:NAME man/de/man1/chromvis.1.gz:BEZEICHNUNG; d
 done
 
 # The metainfo file, and that it finds its desktop entry in the tree.
-appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli validate-tree"
+"$(dirname "$0")/validate_metainfo.sh" validate-tree "$prefix" || fail "appstreamcli validate-tree"
 
 expect_help_from_f1 "$prefix/bin/chromvis" "$programdir/chromvis-help"
 echo "1 passed, 0 failed"
