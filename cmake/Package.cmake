@@ -1,5 +1,6 @@
-# The Debian package: cd <build> && cpack -G DEB  ->  chromvis_1.1_amd64.deb
-# It holds what cmake/Install.cmake installs, under /usr.
+# The Debian package: scripts/package.sh <outdir>  ->  <outdir>/chromvis_1.1_amd64.deb
+# It holds what cmake/Install.cmake installs, under /usr, stripped. The script builds with
+# Debian's hardening flags; a plain cpack -G DEB in any build tree makes the same layout.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chromvis)
@@ -31,5 +32,7 @@ a palette and comes with its own help. Its user interface is German.")
 # The libraries come from dpkg-shlibdeps; Liberation Sans stands in for the Arial the windows ask for.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# Without Qt's German texts the text boxes' context menu is English; Wayland needs Qt's plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 
 include(CPack)

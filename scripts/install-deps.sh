@@ -13,7 +13,7 @@ packages=(
   weston qt6-wayland
   dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

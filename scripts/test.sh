@@ -1,34 +1,44 @@
 #!/usr/bin/env bash
 # Builds Chromvis and runs every test through ctest. Then builds it all again with
 # AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, and gives each
-# libFuzzer target a bounded run (CHROMVIS_FUZZ_SECONDS each, default 60).
+# libFuzzer target a bounded run (CHROMVIS_FUZZ_SECONDS each, default 60). The build trees are
+# the presets of CMakePresets.json: build/, build-asan/, build-fuzz/.
+#   scripts/test.sh [--quick]     (--quick: only the first build and its ctest)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=false
+case "${1:-}" in
+  "") ;;
+  --quick) quick=true ;;
+  *) echo "Usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 timings=()
 started=$SECONDS
 lap() { timings+=("$(printf '%-28s %4ds' "$1" $((SECONDS - started)))"); started=$SECONDS; }
 
 scripts/install-deps.sh
 lap "install-deps"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_BUILD_TESTS=ON
-cmake --build build -j"$(nproc)"
+cmake --preset default
+cmake --build --preset default -j"$(nproc)"
 lap "build"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"
 lap "ctest"
+if $quick; then
+  echo "Wall time per stage:"
+  printf '  %s\n' "${timings[@]}"
+  exit 0
+fi
 
 # --- The same suite under ASan + UBSan. Reports go to files as well, so that one from a
 # process whose exit status no test looks at (the real program in the end-to-end test, a
-# helper it starts) still fails the run.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_BUILD_TESTS=ON -DCHROMVIS_SANITIZE=ON
-cmake --build build-asan -j"$(nproc)"
+# helper it starts) still fails the run; the options are the sanitizer test preset's.
+cmake --preset sanitizer
+cmake --build --preset sanitizer -j"$(nproc)"
 lap "build (sanitizers)"
 san_logs="$PWD/build-asan/sanitizer-reports"
 rm -rf "$san_logs" && mkdir -p "$san_logs"
 san_status=0
-env ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:log_path=$san_logs/asan" \
-    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$san_logs/ubsan" \
-    LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0" \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" || san_status=$?
+ctest --preset sanitizer -j"$(nproc)" || san_status=$?
 lap "ctest (sanitizers)"
 if compgen -G "$san_logs/*" >/dev/null; then
   for report in "$san_logs"/*; do echo "=== $report"; cat "$report"; done
@@ -39,9 +49,9 @@ fi
 
 # --- libFuzzer (Clang). Each target first replays its corpus in the repository (ctest),
 # then fuzzes for a bounded time; new inputs go to the build directory, not the repository.
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHROMVIS_FUZZ=ON
-cmake --build build-fuzz -j"$(nproc)"
-ctest --test-dir build-fuzz --output-on-failure
+cmake --preset fuzz
+cmake --build --preset fuzz -j"$(nproc)"
+ctest --preset fuzz
 lap "build + corpora (fuzzers)"
 for name in fuzz_color_logic fuzz_help_file; do
   fuzzer="build-fuzz/tests/fuzz/$name"

@@ -1,34 +1,53 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the build tree, reads its control fields and its file list,
-# unpacks it into a scratch root and starts the program there through /usr/bin/chromvis from
-# another working directory: the main window shows, and F1 brings up the help viewer of the
-# package with the package's help file.
-# Usage: debian_package.sh <build dir> <desktop id> <version>
+# Builds the Debian package the way a release is built (scripts/package.sh, in its own build
+# tree), lets lintian judge it, reads the hardening from its executables, its control fields
+# and its file list, unpacks it into a scratch root and starts the program there through
+# /usr/bin/chromvis from another working directory: the main window shows, and F1 brings up
+# the help viewer of the package with the package's help file, reached through the link in
+# the program directory.
+# Usage: debian_package.sh <package build dir> <desktop id> <version>
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
-build=$1 id=$2 version=$3
-VIEWER_PID=""
+source "$(dirname "$0")/help_from_f1.sh"
+package_build=$1 id=$2 version=$3
 trap '[ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null; e2e_cleanup' EXIT
 
 scratch="$E2E_TMP/package"
 mkdir -p "$scratch"
-(cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out") >"$scratch/log" 2>&1 \
-  || { cat "$scratch/log"; fail "cpack -G DEB failed"; }
+"$(dirname "$0")/../../scripts/package.sh" "$scratch/out" "$package_build" >"$scratch/log" 2>&1 \
+  || { tail -n 60 "$scratch/log"; fail "scripts/package.sh failed"; }
 deb="$scratch/out/chromvis_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || { ls -l "$scratch/out"; fail "no $(basename "$deb")"; }
+[ "$(ls "$scratch/out")" = "$(basename "$deb")" ] || fail "more than the package in the output directory: $(ls "$scratch/out")"
+
+# Errors and warnings fail; information and pedantic notes are shown.
+lintian_status=0
+lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || lintian_status=$?
+cat "$scratch/lintian"
+[ "$lintian_status" -eq 0 ] && ! grep -Eq '^[EW]: ' "$scratch/lintian" \
+  || fail "lintian reports errors or warnings, or did not run (status $lintian_status)"
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = chromvis ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 field Maintainer | grep -Eq '^[^<>]+ <[^@<> ]+@[^@<> ]+>$' || fail "Maintainer: $(field Maintainer)"
-depends=$(field Depends)
-for package in libqt6widgets6 fonts-liberation2; do
-  grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
-done
+has_packages() {
+  local name=$1 list=$2 package
+  shift 2
+  for package in "$@"; do
+    grep -Eq "(^|, )$package( |,|$)" <<<"$list" || fail "$name lacks $package: $list"
+  done
+}
+has_packages Depends "$(field Depends)" libqt6widgets6 fonts-liberation2
+has_packages Recommends "$(field Recommends)" qt6-translations-l10n qt6-wayland
 
 dpkg-deb -c "$deb" | awk '{ $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print }' >"$scratch/files"
 for entry in \
-    ./usr/lib/chromvis/chromvis ./usr/lib/chromvis/chromvis-help ./usr/lib/chromvis/chromvis.hlp \
+    ./usr/lib/chromvis/chromvis ./usr/lib/chromvis/chromvis-help \
+    "./usr/lib/chromvis/chromvis.hlp -> ../../share/chromvis/chromvis.hlp" \
+    ./usr/share/chromvis/chromvis.hlp \
     "./usr/bin/chromvis -> ../lib/chromvis/chromvis" \
+    ./usr/share/man/man1/chromvis.1.gz ./usr/share/man/de/man1/chromvis.1.gz \
+    ./usr/share/doc/chromvis/changelog.gz ./usr/share/doc/chromvis/copyright \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     "./usr/share/icons/hicolor/32x32/apps/$id.png" "./usr/share/icons/hicolor/48x48/apps/$id.png" \
     "./usr/share/icons/hicolor/128x128/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png" \
@@ -39,26 +58,27 @@ done
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 
-start_display
-# The help viewer's socket goes into this test's own directory, away from any running viewer.
-export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-mkdir "$E2E_TMP/elsewhere"
-cd "$E2E_TMP/elsewhere"
-"$root/usr/bin/chromvis" &
-APP_PID=$!
-main=$(wait_for_window Chromvis 20) || fail "the installed program showed no main window"
+# Debian's hardening, read from each executable: position-independent, bound at load time with
+# read-only relocations, the stack protector and the checked (fortified) C library calls in
+# use, and no .comment section.
+for program in chromvis chromvis-help; do
+  elf="$root/usr/lib/chromvis/$program"
+  readelf -hW "$elf" | grep -Eq '^ +Type: +DYN ' || fail "$program is not position-independent"
+  readelf -dW "$elf" >"$scratch/dynamic"
+  grep -Eq '\(FLAGS_1\) +Flags:.* PIE' "$scratch/dynamic" || fail "$program lacks the PIE flag"
+  grep -Eq '\(FLAGS\) +.*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' "$scratch/dynamic" || fail "$program is not linked with BIND_NOW"
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
+  readelf --dyn-syms -W "$elf" >"$scratch/symbols"
+  grep -q ' __stack_chk_fail' "$scratch/symbols" || fail "$program has no stack protector"
+  grep -Eq ' __[a-z0-9_]+_chk(@| |$)' <(grep -v __stack_chk_fail "$scratch/symbols") \
+    || fail "$program calls no fortified function (_FORTIFY_SOURCE)"
+  ! readelf -SW "$elf" | grep -q ' \.comment ' || fail "$program keeps its .comment section"
+done
+
+expect_help_from_f1 "$root/usr/bin/chromvis" "$root/usr/lib/chromvis/chromvis-help"
 
 # The desktop matches windows to the entry by their class.
-wm_class=$(xprop -id "$main" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
+wm_class=$(xprop -id "$MAIN_WINDOW" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$id.desktop")
 [ "$wm_class" = "$startup_class" ] || fail "window class $wm_class, StartupWMClass=$startup_class"
-
-click_twips "$main" 1400 1600  # the focus into the red box: F1 works whatever has it
-xdotool key F1
-# Without its help file the viewer would show "Hilfe nicht verfügbar".
-help=$(wait_for_window 'Chromvis-Hilfe.*' 15) || fail "F1 opened no help window with the help's contents"
-VIEWER_PID=$(xdotool getwindowpid "$help")
-viewer=$(readlink "/proc/$VIEWER_PID/exe")
-[ "$viewer" = "$root/usr/lib/chromvis/chromvis-help" ] || fail "the help came from $viewer"
 echo "1 passed, 0 failed"

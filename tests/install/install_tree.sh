@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# cmake --install into a fresh prefix: the program directory, the link in bin/, the desktop
-# files and the icons at the sizes their directories name.
+# cmake --install into a fresh prefix: the program directory with its link to the help file,
+# the link in bin/, the desktop files, the icons at the sizes their directories name, the manual
+# pages; then the installed program, started through bin/, opens that help file on F1.
 # Usage: install_tree.sh <build dir> <desktop id>
-set -euo pipefail
+source "$(dirname "$0")/../e2e/e2e_lib.sh"
+source "$(dirname "$0")/help_from_f1.sh"
 build=$1 id=$2
-fail() { echo "FAIL: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-prefix="$tmp/pre fix"
+trap '[ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null; e2e_cleanup' EXIT
+prefix="$E2E_TMP/pre fix"
 
-cmake --install "$build" --prefix "$prefix" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail "cmake --install failed"; }
+cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || { cat "$E2E_TMP/log"; fail "cmake --install failed"; }
 
 programdir="$prefix/lib/chromvis"
 for program in chromvis chromvis-help; do
   [ -f "$programdir/$program" ] && [ -x "$programdir/$program" ] || fail "no executable lib/chromvis/$program"
 done
-cmp -s "$build/chromvis.hlp" "$programdir/chromvis.hlp" || fail "lib/chromvis/chromvis.hlp missing or not the built one"
 
-link="$prefix/bin/chromvis"
-[ -L "$link" ] || fail "bin/chromvis is not a symbolic link"
-target=$(readlink "$link")
-case "$target" in /*) fail "bin/chromvis points to the absolute path $target" ;; esac
-[ "$(realpath "$link")" = "$(realpath "$programdir/chromvis")" ] || fail "bin/chromvis -> $target, not the program"
+# Two relative links: bin/ to the program, the program directory to the help file in share/.
+expect_relative_link() {
+  local link=$1 file=$2 target
+  [ -L "$link" ] || fail "${link#"$prefix/"} is not a symbolic link"
+  target=$(readlink "$link")
+  case "$target" in /*) fail "${link#"$prefix/"} points to the absolute path $target" ;; esac
+  [ "$(realpath "$link")" = "$(realpath "$file")" ] || fail "${link#"$prefix/"} -> $target, not ${file#"$prefix/"}"
+}
+expect_relative_link "$prefix/bin/chromvis" "$programdir/chromvis"
+help_file="$prefix/share/chromvis/chromvis.hlp"
+[ -f "$help_file" ] && [ ! -L "$help_file" ] || fail "share/chromvis/chromvis.hlp is not a file"
+cmp -s "$build/chromvis.hlp" "$help_file" || fail "share/chromvis/chromvis.hlp is not the built one"
+expect_relative_link "$programdir/chromvis.hlp" "$help_file"
 
 desktop="$prefix/share/applications/$id.desktop"
 [ -f "$desktop" ] || fail "no share/applications/$id.desktop"
@@ -37,6 +44,15 @@ done
 svg="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 [ -f "$svg" ] && grep -q "<svg" "$svg" || fail "no scalable icon"
 
+# The manual pages, English and German, as man reads them.
+for page in man/man1/chromvis.1.gz:NAME man/de/man1/chromvis.1.gz:BEZEICHNUNG; do
+  file=$prefix/share/${page%%:*}
+  [ -f "$file" ] || fail "no share/${page%%:*}"
+  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^${page##*:}" || fail "share/${page%%:*} has no ${page##*:} section"
+done
+
 # The metainfo file, and that it finds its desktop entry in the tree.
-appstreamcli validate-tree --no-net --strict "$prefix" || fail "appstreamcli validate-tree"
+"$(dirname "$0")/validate_metainfo.sh" validate-tree "$prefix" || fail "appstreamcli validate-tree"
+
+expect_help_from_f1 "$prefix/bin/chromvis" "$programdir/chromvis-help"
 echo "1 passed, 0 failed"
