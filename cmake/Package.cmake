@@ -5,8 +5,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME chromvis)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Chromvis-Entwicklerteam")
-set(CPACK_PACKAGE_CONTACT "Chromvis-Entwicklerteam <team@chromvis.example>")
+set(CPACK_PACKAGE_VENDOR "Tamiro-Software")
+set(CPACK_PACKAGE_CONTACT "Tamiro-Software <team@chromvis.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://chromvis.example/")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Farbumrechner RGB/HTML für Webautoren - color converter for web authors")

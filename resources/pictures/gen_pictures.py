@@ -117,7 +117,7 @@ def splash_svg(palette_svg_text):
         f'<text x="13" y="57" font-family="{FONT}" font-weight="bold" font-style="italic" '
         f'font-size="16" fill="#686868">Version 1.1</text>',
         f'<text x="13" y="146" font-family="{FONT}" font-size="11" fill="#000">'
-        f'\u00a9 2026 Chromvis-Team</text>',
+        f'\u00a9 2026 Tamiro-Software</text>',
         nested_svg(palette_svg_text, 190, 35, 120),
     ]
     return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '

@@ -121,7 +121,8 @@ private slots:
         QVERIFY(author.startsWith(QLatin1String("Autor: ")));
         const QString maker = author.mid(7);
         QCOMPARE(Text("lblCopyright"), QStringLiteral("© 2026 ") + maker);
-        const QRegularExpression namesTheMaker(QStringLiteral("©|\\(c\\) \\d{4}|Copyright \\d{4}|developer_name"));
+        QCOMPARE(Text("lblProduktion"), QStringLiteral("Eine %1 Produktion").arg(maker));
+        const QRegularExpression namesTheMaker(QStringLiteral("©|\\(c\\) \\d{4}|Copyright \\d{4}|<developer "));
         for (const QString& path : QStringLiteral(CHROMVIS_MAKER_FILES).split(QLatin1Char('|'))) {
             QFile file(path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));

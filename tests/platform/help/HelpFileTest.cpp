@@ -239,7 +239,7 @@ TEST(ShippedHelpFile, HasTheTopicsTheProgramAsksFor)
         EXPECT_NE(topic->title.find(title), std::string::npos) << topic->title;
     }
     EXPECT_NE(parse.file.Topic(1)->body.find("1.1"), std::string::npos);
-    EXPECT_NE(parse.file.Topic(2)->body.find("© 2026 Chromvis-Team"), std::string::npos);
+    EXPECT_NE(parse.file.Topic(2)->body.find("© 2026 Tamiro-Software"), std::string::npos);
     // The licence of LICENSE, by name.
     EXPECT_NE(parse.file.Topic(2)->body.find("MIT-Lizenz"), std::string::npos);
 }
