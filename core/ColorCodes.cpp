@@ -49,7 +49,13 @@ std::int32_t HexToDec(std::string_view text, WindowOps& window)
 
 std::string HtmlCodeOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
-    return "#" + ByteToHex(red) + ByteToHex(green) + ByteToHex(blue);
+    // Appended into one reserved string: GCC 12 at -O3 takes "#" + std::string for an
+    // overlapping copy (-Wrestrict, a false positive).
+    std::string code;
+    code.reserve(7);
+    code += '#';
+    for (const std::uint8_t component : {red, green, blue}) code += ByteToHex(component);
+    return code;
 }
 
 std::size_t CharacterCount(std::string_view utf8)
