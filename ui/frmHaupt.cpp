@@ -1,5 +1,8 @@
 #include "ui/frmHaupt.h"
 
+#include "core/ColorCodes.h"
+#include "platform/AccessibleTraits.h"
+#include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
 #include "platform/Pictures.h"
@@ -140,6 +143,13 @@ void frmHaupt::CreateControls()
     picColor->SetBackColor(kBlack);
     picColor->setAccessibleName(QStringLiteral("Gewählte Farbe:"));
 
+    // Without this the window reads as a mere filler; the separators, the info sign and the
+    // title strip's pictures repeat what the labels beside them say.
+    SetAccessibleRole(this, QAccessible::Window);
+    for (QWidget* decoration : std::initializer_list<QWidget*>{fraTrenn[0], fraTrenn[1], imgInfo, imgLogo})
+        MarkDecorative(decoration);
+    picTitle->setAccessibleName(QString());
+
     setTabOrder(txtRed, txtBlue);
     setTabOrder(txtBlue, txtGreen);
     setTabOrder(txtGreen, txtHTML_Code);
@@ -279,7 +289,14 @@ std::string frmHaupt::BoxText(Box box) const { return TextBoxOf(box)->text().toS
 
 void frmHaupt::SetBoxText(Box box, const std::string& text) { TextBoxOf(box)->SetTextFromProgram(QString::fromStdString(text)); }
 
-void frmHaupt::SetPreviewColor(std::int32_t colorValue) { picColor->SetBackColor(static_cast<std::uint32_t>(colorValue)); }
+void frmHaupt::SetPreviewColor(std::int32_t colorValue)
+{
+    picColor->SetBackColor(static_cast<std::uint32_t>(colorValue));
+    // The preview tells its color to those who cannot see it.
+    const QColor color = ToQColor(static_cast<std::uint32_t>(colorValue));
+    picColor->setAccessibleDescription(QString::fromStdString(
+        HtmlCodeOf(std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()))));
+}
 
 void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
 

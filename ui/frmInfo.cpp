@@ -1,5 +1,6 @@
 #include "ui/frmInfo.h"
 
+#include "platform/AccessibleTraits.h"
 #include "platform/AutomaticDrag.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
@@ -29,6 +30,7 @@ QLabel* CreateLink(QWidget* window, const QString& name, const QString& caption,
     QLabel* link = CreateLabel(window, name, caption, twips);
     link->setFont(WindowFont(kArial, 8.25, true));
     link->setCursor(HandCursor());
+    OfferPressAction(link, QAccessible::Link, [link] { ControlEvents::Of(link).RunLeftClick(); });
     return link;
 }
 
@@ -70,6 +72,7 @@ void frmInfo::CreateControls()
     // As wide as the address needs in bold, so that the hand shows over the text only.
     lblAuftrag = CreateLink(this, QStringLiteral("lblAuftrag"), QStringLiteral(">> ") + kMakerWebAddress,
                             {1125, 1410, 2310, 255});
+    lblAuftrag->setAccessibleName(kMakerWebAddress);
     lblUser = CreateLabel(this, QStringLiteral("lblUser"), QStringLiteral("Benutzer:"), {1125, 1770, 855, 255});
     lblBenutzername = CreateLabel(this, QStringLiteral("lblBenutzername"), QStringLiteral("#Username#"),
                                   {1125, 2010, 3255, 255});
@@ -82,6 +85,7 @@ void frmInfo::CreateControls()
     fratrenn->setFrameShadow(QFrame::Sunken);
     fratrenn->setAccessibleName(QStringLiteral("Trennlinie"));
     Place(fratrenn, 1080, 2490, 3375, 135);
+    MarkDecorative(fratrenn);
 
     lblOS = CreateLabel(this, QStringLiteral("lblOS"), QStringLiteral("#Betriebssystem#"), {1125, 2730, 3255, 255});
     lblAvailRamL = CreateLabel(this, QStringLiteral("lblAvailRamL"), QStringLiteral("Installierter Arbeitsspeicher:"),
