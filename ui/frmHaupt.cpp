@@ -103,7 +103,6 @@ void frmHaupt::CreateControls()
     Place(picTitle, 1080, 120, 5895, 495);
     picTitle->SetBackColor(kSideBarGrey);
     picTitle->SetPicture(LoadPicture(QStringLiteral("title-wide")));
-    picTitle->setAccessibleName(QStringLiteral("Chromvis"));
     // Liberation Sans runs a fraction of a pixel wider here than the label's 1095 twips; the label
     // grows to the left, so the right-aligned title stays where it is.
     lblTitle = CreateLabel(picTitle, QStringLiteral("lblTitle"), QStringLiteral("Chromvis"), {4050, 120, 1125, 255},
@@ -148,7 +147,7 @@ void frmHaupt::CreateControls()
     SetAccessibleRole(this, QAccessible::Window);
     for (QWidget* decoration : std::initializer_list<QWidget*>{fraTrenn[0], fraTrenn[1], imgInfo, imgLogo})
         MarkDecorative(decoration);
-    picTitle->setAccessibleName(QString());
+    picTitle->setAccessibleName(QStringLiteral("Titelleiste"));
 
     setTabOrder(txtRed, txtBlue);
     setTabOrder(txtBlue, txtGreen);
