@@ -148,6 +148,8 @@ void frmHaupt::CreateControls()
     for (QWidget* decoration : std::initializer_list<QWidget*>{fraTrenn[0], fraTrenn[1], imgInfo, imgLogo})
         MarkDecorative(decoration);
     picTitle->setAccessibleName(QStringLiteral("Titelleiste"));
+    // A picture of the color; its description tells the color's code.
+    SetAccessibleRole(picColor, QAccessible::Graphic);
 
     setTabOrder(txtRed, txtBlue);
     setTabOrder(txtBlue, txtGreen);
