@@ -8,6 +8,7 @@
 #include "platform/Pictures.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
+#include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
 #include "ui/frmHaupt.h"
 
@@ -26,11 +27,8 @@ const QString kArial = QStringLiteral("Arial");
 QString CellName(int index)
 {
     const PaletteCell cell = GetPaletteCell(index);
-    return QStringLiteral("%1, Rot %2, Grün %3, Blau %4")
-        .arg(QString::fromStdString(HtmlCodeOf(cell.Red, cell.Green, cell.Blue)))
-        .arg(cell.Red)
-        .arg(cell.Green)
-        .arg(cell.Blue);
+    return DescribeColor(QString::fromStdString(HtmlCodeOf(cell.Red, cell.Green, cell.Blue)), QString::number(cell.Red),
+                         QString::number(cell.Green), QString::number(cell.Blue));
 }
 
 QRect CellRect(int index)

@@ -12,12 +12,14 @@
 #include "platform/UserFeedback.h"
 #include "platform/WindowGeometry.h"
 #include "platform/help/HelpService.h"
+#include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <new>
 
 namespace chromvis {
@@ -161,6 +163,13 @@ void frmHaupt::CreateControls()
 
 void frmHaupt::ConnectHandlers()
 {
+    // A screen reader speaks a change of the focused control's description: so the pressed
+    // conversion button tells the new color. Once the writes of a conversion are all done,
+    // so that it is told once, not box by box.
+    m_describeColor = new QTimer(this);
+    m_describeColor->setSingleShot(true);
+    m_describeColor->setInterval(0);
+    connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToButtons);
     ControlEvents::PrepareWindow(this);
     m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
     ControlEvents::Of(this).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
@@ -194,6 +203,7 @@ void frmHaupt::ConnectHandlers()
     for (const auto& [textBox, box] : boxes) {
         textBox->SetKeyPressHandler([this, b = box](std::int16_t& keyAscii) { m_logic.KeyPress(b, keyAscii); });
         connect(textBox, &QLineEdit::textChanged, this, [this, b = box] { m_logic.Change(b); });
+        connect(textBox, &QLineEdit::textChanged, m_describeColor, qOverload<>(&QTimer::start));
     }
 
     connect(cmdGetHTML, &QPushButton::clicked, this, &frmHaupt::cmdGetHTML_Click);
@@ -205,6 +215,13 @@ void frmHaupt::Form_Load()
 {
     CenterOnScreen(this);
     m_logic.LoadMainWindow();
+    DescribeColorToButtons();
+}
+
+void frmHaupt::DescribeColorToButtons()
+{
+    const QString color = DescribeColor(txtHTML_Code->text(), txtRed->text(), txtGreen->text(), txtBlue->text());
+    for (QPushButton* button : {cmdGetHTML, cmdGetRGB}) button->setAccessibleDescription(color);
 }
 
 void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)

@@ -11,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace chromvis {
 
@@ -56,6 +57,7 @@ private:
     void mnuHelp_Contents_Click();
     void mnuHelp_Faq_Click();
     void fraTrenn_MouseMove(int index, const MouseArgs&);
+    void DescribeColorToButtons();
 
     // Underlines `label` alone; nullptr clears all three.
     void UnderlineSideBarLabel(const QLabel* label);
@@ -74,6 +76,7 @@ private:
     ModalWindows m_modalWindows;
     ColorLogic m_logic;
     KeyPreview* m_keyPreview = nullptr;
+    QTimer* m_describeColor = nullptr;
 
     PictureBox* picLeiste = nullptr;
     QPushButton* cmdLeiste = nullptr;

@@ -132,6 +132,25 @@ void frmInfo::Form_Load(SystemFactsStore& store, MemoryStatus& memory, const QLo
     GetInformation(store, *this);
     GetMemoryData(memory, locale, *this);
     cmdOK->setFocus();
+    DescribeFactsToOK();
+}
+
+void frmInfo::DescribeFactsToOK()
+{
+    // A screen reader reads the longer labels of a dialog as it opens, but not short ones
+    // such as the version or the memory; "OK", which has the focus then, tells them all.
+    QStringList facts;
+    const auto add = [&facts](const QString& fact) {
+        if (!fact.trimmed().isEmpty()) facts << fact.trimmed();
+    };
+    add(lblTitel->text() + QLatin1Char(' ') + lblVersion->text());
+    add(lblCopyright->text());
+    add(lblAutor->text());
+    if (!lblBenutzername->text().isEmpty()) add(lblUser->text() + QLatin1Char(' ') + lblBenutzername->text());
+    add(lblBenutzerfirma->text());
+    add(lblOS->text());
+    if (!lblTotalPhys->text().isEmpty()) add(lblAvailRamL->text() + QLatin1Char(' ') + lblTotalPhys->text());
+    cmdOK->setAccessibleDescription(facts.join(QLatin1String(", ")));
 }
 
 void frmInfo::Form_MouseMove(const MouseArgs&) { BothLinksNormal(); }

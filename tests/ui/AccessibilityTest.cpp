@@ -163,6 +163,28 @@ private slots:
         QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("#33CC99"));
     }
 
+    // The pressed button tells the color its press made, once all the boxes are written.
+    void conversionButtonsTellTheNewColor()
+    {
+        QAccessibleInterface* getHtml = Accessible(FindControl(main.get(), "cmdGetHTML"));
+        QAccessibleInterface* getRgb = Accessible(FindControl(main.get(), "cmdGetRGB"));
+        QCOMPARE(getHtml->text(QAccessible::Description), QStringLiteral("#000000, Rot 0, Grün 0, Blau 0"));
+        auto* green = FindControl<QLineEdit>(main.get(), "txtGreen");
+        green->setFocus();
+        green->selectAll();
+        QTest::keyClicks(green, "128");
+        FindControl<QPushButton>(main.get(), "cmdGetHTML")->click();
+        QTRY_COMPARE(getHtml->text(QAccessible::Description), QStringLiteral("#008000, Rot 0, Grün 128, Blau 0"));
+
+        auto* html = FindControl<QLineEdit>(main.get(), "txtHTML_Code");
+        html->setFocus();
+        html->selectAll();
+        QTest::keyClicks(html, "#ff8001");
+        FindControl<QPushButton>(main.get(), "cmdGetRGB")->click();
+        QTRY_COMPARE(getRgb->text(QAccessible::Description), QStringLiteral("#FF8001, Rot 255, Grün 128, Blau 1"));
+        QCOMPARE(getHtml->text(QAccessible::Description), getRgb->text(QAccessible::Description));
+    }
+
     void paletteOffersItsCellsInGridOrder()
     {
         frmChooseColor2 palette(*main);
@@ -256,6 +278,11 @@ private slots:
             QCOMPARE(ForeColor(FindControl(&about, link)), QStringLiteral("#0000ff"));
             QVERIFY(FindControl(&about, link)->font().underline());
         }
+        // "OK" has the focus as the window opens, and tells every fact, the short ones too.
+        const QString facts = Accessible(FindControl(&about, "cmdOK"))->text(QAccessible::Description);
+        for (const char* fact : {"Version 1.1", "Benutzer: Ada Lovelace", "Debian GNU/Linux 12 (bookworm)",
+                                 "Installierter Arbeitsspeicher: 8.388.608 kB"})
+            QVERIFY2(facts.contains(QString::fromUtf8(fact)), qPrintable(facts));
         const QStringList tree = Tree(Accessible(&about));
         QVERIFY(tree.filter(QRegularExpression(QStringLiteral("^Trennlinie/"))).isEmpty());
         QVERIFY(tree.contains(QStringLiteral("Ada Lovelace/%1").arg(int(QAccessible::StaticText))));
