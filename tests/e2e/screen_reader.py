@@ -24,11 +24,13 @@ def fail(message):
 
 
 focused = []  # (name, role) of each object that got the focus, in order
+focused_objects = {}  # the last object of each (name, role) that got it
 
 
 def on_focus(event):
     if event.detail1:
         focused.append((event.source.name, event.source.getRoleName()))
+        focused_objects[focused[-1]] = event.source
 
 
 pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
@@ -203,7 +205,7 @@ try:
     wait_for("the About window to close", lambda: x_window("Info über Chromvis") is None)
 
     # The help menu, as a screen reader's user works it: press "Hilfe", hear each item as the
-    # arrow keys reach it, and choose with Enter. A popup menu is no child of the program in
+    # arrow keys reach it, and choose with Enter, or press the item heard. A popup menu is no child of the program in
     # the tree; it is heard through the focus events of its items.
     # "Inhalt" opens the help viewer on its contents page, "FAQ" turns it to another topic.
     for item, downs, shows in (("Inhalt", 1, lambda title: title == "Inhalt"), ("Support", 2, None),
@@ -214,7 +216,10 @@ try:
             subprocess.run(["xdotool", "key", "Down"], check=True)
             heard = ("Inhalt", "Support", "FAQ")[down]
             wait_for("the menu item " + heard, lambda: (heard, "menu item") in focused)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        if item == "FAQ":
+            press(focused_objects[("FAQ", "menu item")])
+        else:
+            subprocess.run(["xdotool", "key", "Return"], check=True)
         wait_for("the help menu to close after " + item, lambda: focused[-1][1] != "menu item")
         if shows:
             # Any viewer window, shown or moved out of the way: the viewer turns its page in place.
