@@ -205,8 +205,8 @@ try:
     wait_for("the About window to close", lambda: x_window("Info über Chromvis") is None)
 
     # The help menu, as a screen reader's user works it: press "Hilfe", hear each item as the
-    # arrow keys reach it, and choose with Enter, or press the item heard. A popup menu is no child of the program in
-    # the tree; it is heard through the focus events of its items.
+    # arrow keys reach it, and choose with Enter or by pressing the item heard. A popup menu is
+    # no child of the program in the tree; it is heard through the focus events of its items.
     # "Inhalt" opens the help viewer on its contents page, "FAQ" turns it to another topic.
     for item, downs, shows in (("Inhalt", 1, lambda title: title == "Inhalt"), ("Support", 2, None),
                                ("FAQ", 3, lambda title: title not in ("", "Inhalt"))):
