@@ -61,6 +61,16 @@ void ControlEvents::PrepareWindow(QWidget* window)
     for (QWidget* control : window->findChildren<QWidget*>()) PrepareControl(control);
 }
 
+void ControlEvents::RunLeftClick()
+{
+    const auto* control = static_cast<const QWidget*>(parent());
+    const QPointF centre = PixelsToTwips(QRectF(control->rect()).center());
+    const MouseArgs args{1, 0, centre.x(), centre.y()};
+    if (MouseDown) MouseDown(args);
+    if (MouseUp) MouseUp(args);
+    if (Click) Click();
+}
+
 bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
 {
     auto* control = static_cast<QWidget*>(watched);

@@ -34,6 +34,10 @@ public:
     // A left press and release on the control; a button's click comes from the button itself.
     std::function<void()> Click;
 
+    // Runs what a left click at the control's centre runs: MouseDown, MouseUp, then Click.
+    // For those who press the control without a mouse, such as a screen reader's user.
+    void RunLeftClick();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -31,7 +31,15 @@ void PopupMenu::Show(QWidget* window, int xTwips, int yTwips) const
         }
         actions.emplace_back(action, &item);
     }
+    // A screen reader chooses an item by triggering its action, which leaves the menu open
+    // and makes no choice of exec's; such a trigger counts as the choice and closes the menu.
+    const QAction* triggered = nullptr;
+    QObject::connect(&menu, &QMenu::triggered, &menu, [&menu, &triggered](QAction* action) {
+        triggered = action;
+        menu.close();
+    });
     const QAction* chosen = menu.exec(window->mapToGlobal(TwipsPoint(xTwips, yTwips)));
+    if (!chosen) chosen = triggered;
     for (const auto& [action, item] : actions)
         if (action == chosen && item->click) item->click();
 }

@@ -11,7 +11,11 @@ namespace {
 // The character codes a key press types, or none for an editing command.
 bool IsTypedCharacter(const QKeyEvent& event)
 {
-    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+    // Ctrl marks an editing command (copy, paste, select all, undo); Ctrl with Alt is AltGr
+    // on some systems and types its character. Alt, Meta and Super alone type the key's text,
+    // so they pass the filter like any other typed character.
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if ((modifiers & Qt::ControlModifier) && !(modifiers & Qt::AltModifier)) return false;
     const QString text = event.text();
     if (text.isEmpty()) return false;
     switch (event.key()) {

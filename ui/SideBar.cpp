@@ -1,5 +1,7 @@
 #include "ui/SideBar.h"
 
+#include "platform/AccessibleTraits.h"
+#include "platform/ControlEvents.h"
 #include "platform/Pictures.h"
 
 namespace chromvis {
@@ -23,6 +25,9 @@ SideBar CreateSideBar(QWidget* window, int height)
     bar.imgRobots = CreateImage(bar.picLeiste, QStringLiteral("imgRobots"), LoadPicture(QStringLiteral("palette-icon")));
     Place(bar.imgRobots, 165, 480, 480, 480);
     bar.imgRobots->setAccessibleName(QStringLiteral("Farbpalette"));
+    // The strip and the icon only decorate; a screen reader would read them as controls.
+    MarkDecorative(bar.cmdLeiste);
+    MarkDecorative(bar.imgRobots);
     return bar;
 }
 
@@ -38,6 +43,8 @@ QLabel* CreateSideBarLabel(QWidget* sideBar, const QString& name, const QString&
     label->setTextFormat(Qt::PlainText);
     SetForeColor(label, kSideBarLinkColor);
     label->setCursor(HandCursor());
+    // The labels answer only the mouse; a screen reader presses them as a left click would.
+    OfferPressAction(label, QAccessible::Button, [label] { ControlEvents::Of(label).RunLeftClick(); });
     return label;
 }
 

@@ -1,11 +1,14 @@
 #include "ui/frmChooseColor2.h"
 
+#include "core/ColorCodes.h"
 #include "core/Palette.h"
+#include "platform/AccessibleTraits.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Pictures.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
+#include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
 #include "ui/frmHaupt.h"
 
@@ -19,6 +22,20 @@ namespace chromvis {
 namespace {
 
 const QString kArial = QStringLiteral("Arial");
+
+// "#FF33FF, Rot 255, Grün 51, Blau 255": the code first, as the main window shows it.
+QString CellName(int index)
+{
+    const PaletteCell cell = GetPaletteCell(index);
+    return DescribeColor(QString::fromStdString(HtmlCodeOf(cell.Red, cell.Green, cell.Blue)), QString::number(cell.Red),
+                         QString::number(cell.Green), QString::number(cell.Blue));
+}
+
+QRect CellRect(int index)
+{
+    const PaletteCell cell = GetPaletteCell(index);
+    return TwipsRect(cell.Left, cell.Top, cell.Right - cell.Left, cell.Bottom - cell.Top);
+}
 
 }  // namespace
 
@@ -66,6 +83,9 @@ void frmChooseColor2::CreateControls()
     picColor->SetBackColor(0x00FFFFFF);
     picColor->setCursor(Qt::UpArrowCursor);
     picColor->setAccessibleName(QStringLiteral("Farbpalette"));
+
+    MarkDecorative(imgTop);
+    MarkDecorative(imgLogo);
 }
 
 void frmChooseColor2::ConnectHandlers()
@@ -79,6 +99,11 @@ void frmChooseColor2::ConnectHandlers()
     cancel.MouseUp = [this](const MouseArgs& a) { lblCancel_MouseUp(a); };
     cancel.Click = [this] { lblCancel_Click(); };
     ControlEvents::Of(picColor).MouseUp = [this](const MouseArgs& a) { picColor_MouseUp(a); };
+    // Each cell, pressed by a screen reader, is picked as a release at its centre picks it.
+    ExposeParts(picColor, {kPaletteCellCount, QAccessible::Button, CellName, CellRect, [this](int index) {
+                               const PaletteCell cell = GetPaletteCell(index);
+                               picColor_MouseUp({1, 0, (cell.Left + cell.Right) / 2.0, (cell.Top + cell.Bottom) / 2.0});
+                           }});
 }
 
 void frmChooseColor2::Form_Load()

@@ -1,6 +1,9 @@
 #include "ui/frmHaupt.h"
 
+#include "core/ColorCodes.h"
 #include "core/Messages.h"
+#include "platform/AccessibleTraits.h"
+#include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
 #include "platform/Pictures.h"
@@ -11,12 +14,14 @@
 #include "platform/UserFeedback.h"
 #include "platform/WindowGeometry.h"
 #include "platform/help/HelpService.h"
+#include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <new>
 
 namespace chromvis {
@@ -87,7 +92,6 @@ void frmHaupt::CreateControls()
     Place(picTitle, 1080, 120, 5895, 495);
     picTitle->SetBackColor(kSideBarGrey);
     picTitle->SetPicture(LoadPicture(QStringLiteral("title-wide")));
-    picTitle->setAccessibleName(QStringLiteral("Chromvis"));
     // Liberation Sans runs a fraction of a pixel wider here than the label's 1095 twips; the label
     // grows to the left, so the right-aligned title stays where it is.
     lblTitle = CreateLabel(picTitle, QStringLiteral("lblTitle"), QStringLiteral("Chromvis"), {4050, 120, 1125, 255},
@@ -127,6 +131,15 @@ void frmHaupt::CreateControls()
     picColor->SetBackColor(kBlack);
     picColor->setAccessibleName(QStringLiteral("Gewählte Farbe:"));
 
+    // Without this the window reads as a mere filler; the separators, the info sign and the
+    // title strip's pictures repeat what the labels beside them say.
+    SetAccessibleRole(this, QAccessible::Window);
+    for (QWidget* decoration : std::initializer_list<QWidget*>{fraTrenn[0], fraTrenn[1], imgInfo, imgLogo})
+        MarkDecorative(decoration);
+    picTitle->setAccessibleName(QStringLiteral("Titelleiste"));
+    // A picture of the color; its description tells the color's code.
+    SetAccessibleRole(picColor, QAccessible::Graphic);
+
     setTabOrder(txtRed, txtBlue);
     setTabOrder(txtBlue, txtGreen);
     setTabOrder(txtGreen, txtHTML_Code);
@@ -137,6 +150,13 @@ void frmHaupt::CreateControls()
 
 void frmHaupt::ConnectHandlers()
 {
+    // A screen reader speaks a change of the focused control's description: so the pressed
+    // conversion button tells the new color. Once the writes of a conversion are all done,
+    // so that it is told once, not box by box.
+    m_describeColor = new QTimer(this);
+    m_describeColor->setSingleShot(true);
+    m_describeColor->setInterval(0);
+    connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToButtons);
     ControlEvents::PrepareWindow(this);
     m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
     ControlEvents::Of(this).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
@@ -170,6 +190,7 @@ void frmHaupt::ConnectHandlers()
     for (const auto& [textBox, box] : boxes) {
         textBox->SetKeyPressHandler([this, b = box](std::int16_t& keyAscii) { m_logic.KeyPress(b, keyAscii); });
         connect(textBox, &QLineEdit::textChanged, this, [this, b = box] { m_logic.Change(b); });
+        connect(textBox, &QLineEdit::textChanged, m_describeColor, qOverload<>(&QTimer::start));
     }
 
     connect(cmdGetHTML, &QPushButton::clicked, this, &frmHaupt::cmdGetHTML_Click);
@@ -181,6 +202,13 @@ void frmHaupt::Form_Load()
 {
     CenterOnScreen(this);
     m_logic.LoadMainWindow();
+    DescribeColorToButtons();
+}
+
+void frmHaupt::DescribeColorToButtons()
+{
+    const QString color = DescribeColor(txtHTML_Code->text(), txtRed->text(), txtGreen->text(), txtBlue->text());
+    for (QPushButton* button : {cmdGetHTML, cmdGetRGB}) button->setAccessibleDescription(color);
 }
 
 void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)
@@ -270,7 +298,14 @@ std::string frmHaupt::BoxText(Box box) const { return TextBoxOf(box)->text().toS
 
 void frmHaupt::SetBoxText(Box box, const std::string& text) { TextBoxOf(box)->SetTextFromProgram(QString::fromStdString(text)); }
 
-void frmHaupt::SetPreviewColor(std::int32_t colorValue) { picColor->SetBackColor(static_cast<std::uint32_t>(colorValue)); }
+void frmHaupt::SetPreviewColor(std::int32_t colorValue)
+{
+    picColor->SetBackColor(static_cast<std::uint32_t>(colorValue));
+    // The preview tells its color to those who cannot see it.
+    const QColor color = ToQColor(static_cast<std::uint32_t>(colorValue));
+    picColor->setAccessibleDescription(QString::fromStdString(
+        HtmlCodeOf(std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()))));
+}
 
 void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
 

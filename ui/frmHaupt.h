@@ -11,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace chromvis {
 
@@ -57,6 +58,7 @@ private:
     void mnuHelp_Support_Click();
     void mnuHelp_Faq_Click();
     void fraTrenn_MouseMove(int index, const MouseArgs&);
+    void DescribeColorToButtons();
 
     // Underlines `label` alone; nullptr clears all three.
     void UnderlineSideBarLabel(const QLabel* label);
@@ -75,6 +77,7 @@ private:
     ModalWindows m_modalWindows;
     ColorLogic m_logic;
     KeyPreview* m_keyPreview = nullptr;
+    QTimer* m_describeColor = nullptr;
 
     PictureBox* picLeiste = nullptr;
     QPushButton* cmdLeiste = nullptr;

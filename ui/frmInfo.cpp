@@ -1,5 +1,6 @@
 #include "ui/frmInfo.h"
 
+#include "platform/AccessibleTraits.h"
 #include "platform/AutomaticDrag.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
@@ -30,6 +31,7 @@ QLabel* CreateLink(QWidget* window, const QString& name, const QString& caption,
     QLabel* link = CreateLabel(window, name, caption, twips);
     link->setFont(WindowFont(kArial, 8.25, true));
     link->setCursor(HandCursor());
+    OfferPressAction(link, QAccessible::Link, [link] { ControlEvents::Of(link).RunLeftClick(); });
     return link;
 }
 
@@ -72,6 +74,7 @@ void frmInfo::CreateControls()
     // As wide as the address needs in bold, so that the hand shows over the text only.
     lblAuftrag = CreateLink(this, QStringLiteral("lblAuftrag"), QStringLiteral(">> ") + kMakerWebAddress,
                             {1125, 1410, 2310, 255});
+    lblAuftrag->setAccessibleName(kMakerWebAddress);
     lblUser = CreateLabel(this, QStringLiteral("lblUser"), QStringLiteral("Benutzer:"), {1125, 1770, 855, 255});
     lblBenutzername = CreateLabel(this, QStringLiteral("lblBenutzername"), QStringLiteral("#Username#"),
                                   {1125, 2010, 3255, 255});
@@ -84,6 +87,7 @@ void frmInfo::CreateControls()
     fratrenn->setFrameShadow(QFrame::Sunken);
     fratrenn->setAccessibleName(QStringLiteral("Trennlinie"));
     Place(fratrenn, 1080, 2490, 3375, 135);
+    MarkDecorative(fratrenn);
 
     lblOS = CreateLabel(this, QStringLiteral("lblOS"), QStringLiteral("#Betriebssystem#"), {1125, 2730, 3255, 255});
     lblAvailRamL = CreateLabel(this, QStringLiteral("lblAvailRamL"), QStringLiteral("Installierter Arbeitsspeicher:"),
@@ -130,6 +134,25 @@ void frmInfo::Form_Load(SystemFactsStore& store, MemoryStatus& memory, const QLo
     GetInformation(store, *this);
     GetMemoryData(memory, locale, *this);
     cmdOK->setFocus();
+    DescribeFactsToOK();
+}
+
+void frmInfo::DescribeFactsToOK()
+{
+    // A screen reader reads the longer labels of a dialog as it opens, but not short ones
+    // such as the version or the memory; "OK", which has the focus then, tells them all.
+    QStringList facts;
+    const auto add = [&facts](const QString& fact) {
+        if (!fact.trimmed().isEmpty()) facts << fact.trimmed();
+    };
+    add(lblTitel->text() + QLatin1Char(' ') + lblVersion->text());
+    add(lblCopyright->text());
+    add(lblAutor->text());
+    if (!lblBenutzername->text().isEmpty()) add(lblUser->text() + QLatin1Char(' ') + lblBenutzername->text());
+    add(lblBenutzerfirma->text());
+    add(lblOS->text());
+    if (!lblTotalPhys->text().isEmpty()) add(lblAvailRamL->text() + QLatin1Char(' ') + lblTotalPhys->text());
+    cmdOK->setAccessibleDescription(facts.join(QLatin1String(", ")));
 }
 
 void frmInfo::Form_MouseMove(const MouseArgs&) { BothLinksNormal(); }

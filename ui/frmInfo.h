@@ -50,6 +50,7 @@ private:
     void mnuAbout_License_Click();
 
     void BothLinksNormal();
+    void DescribeFactsToOK();
     static void SetLinkLook(QLabel* link, LinkLook look);
     static void SetFactCaption(QLabel* label, const QString& text);
 

@@ -323,6 +323,58 @@ private slots:
         QCOMPARE(feedback->beeps, 0);
     }
 
+    // What a key with a modifier types goes through the box's filter like any typed key: Alt,
+    // Meta and Super, AltGr (Ctrl with Alt on some systems), the keypad. Only Ctrl alone is a command.
+    void modifiedKeysPassTheBoxFilters_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("beeps");
+        const int alt = Qt::AltModifier, meta = Qt::MetaModifier, shift = Qt::ShiftModifier;
+        const int altGr = Qt::ControlModifier | Qt::AltModifier, keypad = Qt::KeypadModifier;
+        const QString html = QStringLiteral("txtHTML_Code"), green = QStringLiteral("txtGreen");
+        QTest::newRow("Alt+G beeps in the HTML box") << html << "#0000" << alt << int(Qt::Key_G) << "g" << "#0000" << 1;
+        QTest::newRow("Alt+H beeps") << html << "#0000" << alt << int(Qt::Key_H) << "h" << "#0000" << 1;
+        QTest::newRow("Alt+A becomes A") << html << "#0000" << alt << int(Qt::Key_A) << "a" << "#0000A" << 0;
+        QTest::newRow("Meta+C becomes C") << html << "#0000" << meta << int(Qt::Key_C) << "c" << "#0000C" << 0;
+        QTest::newRow("Alt+Shift+F stays F") << html << "#0000" << (alt | shift) << int(Qt::Key_F) << "F" << "#0000F" << 0;
+        QTest::newRow("Alt+5 passes") << html << "#0000" << alt << int(Qt::Key_5) << "5" << "#00005" << 0;
+        QTest::newRow("Shift+3 types #") << html << "#0000" << shift << int(Qt::Key_NumberSign) << "#" << "#0000#" << 0;
+        QTest::newRow("AltGr+Q (@) beeps") << html << "#0000" << altGr << int(Qt::Key_At) << "@" << "#0000" << 1;
+        QTest::newRow("AltGr typing e becomes E") << html << "#0000" << altGr << int(Qt::Key_E) << "e" << "#0000E" << 0;
+        QTest::newRow("Alt+X beeps in a component box") << green << "77" << alt << int(Qt::Key_X) << "x" << "77" << 1;
+        QTest::newRow("Meta+X beeps") << green << "77" << meta << int(Qt::Key_X) << "x" << "77" << 1;
+        QTest::newRow("Alt+blank beeps") << green << "77" << alt << int(Qt::Key_Space) << " " << "77" << 1;
+        QTest::newRow("AltGr+8 ([) beeps") << green << "77" << altGr << int(Qt::Key_BracketLeft) << "[" << "77" << 1;
+        QTest::newRow("Alt+1 passes") << green << "17" << alt << int(Qt::Key_1) << "1" << "171" << 0;
+        QTest::newRow("keypad 5 passes") << green << "17" << keypad << int(Qt::Key_5) << "5" << "175" << 0;
+        QTest::newRow("keypad comma beeps") << green << "77" << keypad << int(Qt::Key_Comma) << "," << "77" << 1;
+    }
+
+    void modifiedKeysPassTheBoxFilters()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, before);
+        QFETCH(int, modifiers);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(int, beeps);
+        auto* textBox = Control<QLineEdit>(box.toLatin1().constData());
+        textBox->setText(before);
+        textBox->setFocus();
+        textBox->end(false);
+        feedback->beeps = 0;
+        QTest::sendKeyEvent(QTest::Click, textBox, Qt::Key(key), typed, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(textBox->text(), after);
+        QCOMPARE(feedback->beeps, beeps);
+        QCOMPARE(feedback->Prompts(), QStringList{});
+    }
+
     void aTypedValueAbove255EndsAt255AfterItsMessage()
     {
         auto* red = Control<QLineEdit>("txtRed");

@@ -167,7 +167,9 @@ private slots:
         QCOMPARE(bool(control->focusPolicy() & Qt::TabFocus), name.startsWith(QLatin1String("cmd")));
         if (const auto* label = qobject_cast<const QLabel*>(control); label && label->pixmap().isNull()) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(label->accessibleName(), label->text());
+            // The address line is read as the address alone, without its ">> ".
+            const bool address = name == QLatin1String("lblAuftrag");
+            QCOMPARE(label->accessibleName(), address ? label->text().mid(3) : label->text());
             const Qt::Alignment horizontal = name == QLatin1String("lblTotalPhys") ? Qt::AlignRight : Qt::AlignLeft;
             QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, horizontal);
         }

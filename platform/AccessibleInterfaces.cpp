@@ -1,0 +1,183 @@
+#include "platform/AccessibleInterfaces.h"
+
+#include "platform/AccessibleTraits.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <vector>
+
+namespace chromvis {
+namespace {
+
+// Runs `press` once the accessibility request that asked for it has been answered.
+void PressLater(QWidget* control, std::function<void()> press)
+{
+    QTimer::singleShot(0, control, std::move(press));
+}
+
+QAccessible::Role RoleOf(QWidget* widget, const AccessibleTraits& traits)
+{
+    if (traits.role != QAccessible::NoRole) return traits.role;
+    if (widget->isWindow()) return qobject_cast<QDialog*>(widget) ? QAccessible::Dialog : QAccessible::Window;
+    if (qobject_cast<QAbstractButton*>(widget)) return QAccessible::Button;
+    if (qobject_cast<QLabel*>(widget)) return QAccessible::StaticText;
+    return QAccessible::Grouping;
+}
+
+// One part drawn inside a control, such as a cell of a picture: a child without a widget.
+class PartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    PartAccessible(QWidget* control, int index) : m_control(control), m_index(index) {}
+
+    bool isValid() const override { return m_control && Traits(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_control ? m_control->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_control.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? Traits()->parts.name(m_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) return {};
+        const QRect local = Traits()->parts.rect(m_index);
+        return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return isValid() ? Traits()->parts.role : QAccessible::NoRole; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !isValid() || !m_control->isVisible();
+        state.offscreen = state.invisible;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction() || !isValid()) return;
+        PressLater(m_control, [control = m_control, index = m_index] {
+            if (AccessibleTraits* traits = control ? AccessibleTraits::Find(control) : nullptr) traits->parts.press(index);
+        });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    AccessibleTraits* Traits() const { return AccessibleTraits::Find(m_control); }
+
+    QPointer<QWidget> m_control;
+    int m_index;
+};
+
+// A control with traits: its role and press action, its children without the decorative
+// ones, and the parts drawn inside it after them.
+class TraitsAccessible final : public QAccessibleWidget {
+public:
+    explicit TraitsAccessible(QWidget* widget) : QAccessibleWidget(widget, RoleOf(widget, *AccessibleTraits::Find(widget))) {}
+
+    ~TraitsAccessible() override
+    {
+        for (const QAccessible::Id id : m_partIds) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAccessible::Role role() const override { return RoleOf(widget(), Traits()); }
+
+    int childCount() const override { return int(ListedChildren().size()) + Traits().parts.count; }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QWidget*> children = ListedChildren();
+        if (index < 0) return nullptr;
+        if (index < int(children.size())) return QAccessible::queryAccessibleInterface(children[index]);
+        return Part(index - int(children.size()));
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QWidget*> children = ListedChildren();
+        for (int i = 0; i < int(children.size()); ++i)
+            if (child && child->object() == children[i]) return i;
+        for (int i = 0; i < int(m_partIds.size()); ++i)
+            if (m_partIds[i] && QAccessible::accessibleInterface(m_partIds[i]) == child) return int(children.size()) + i;
+        return -1;
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* each = child(i);
+            if (each && each->rect().contains(x, y)) return each;
+        }
+        return nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (Traits().press) names.prepend(pressAction());
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && Traits().press) {
+            PressLater(widget(), Traits().press);
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    const AccessibleTraits& Traits() const { return *AccessibleTraits::Find(widget()); }
+
+    std::vector<QWidget*> ListedChildren() const
+    {
+        std::vector<QWidget*> listed;
+        for (QObject* object : widget()->children()) {
+            auto* child = qobject_cast<QWidget*>(object);
+            if (!child || child->isWindow() || qobject_cast<QMenu*>(child)) continue;
+            const AccessibleTraits* traits = AccessibleTraits::Find(child);
+            if (traits && traits->decorative) continue;
+            listed.push_back(child);
+        }
+        return listed;
+    }
+
+    QAccessibleInterface* Part(int index) const
+    {
+        if (index >= Traits().parts.count) return nullptr;
+        if (int(m_partIds.size()) < Traits().parts.count) m_partIds.resize(Traits().parts.count, 0);
+        if (!m_partIds[index]) m_partIds[index] = QAccessible::registerAccessibleInterface(new PartAccessible(widget(), index));
+        return QAccessible::accessibleInterface(m_partIds[index]);
+    }
+
+    mutable std::vector<QAccessible::Id> m_partIds;
+};
+
+}  // namespace
+
+void UseTraitsInterface(QWidget* control)
+{
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(control);
+    if (dynamic_cast<TraitsAccessible*>(existing)) return;
+    if (existing) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    QAccessible::registerAccessibleInterface(new TraitsAccessible(control));
+}
+
+}  // namespace chromvis

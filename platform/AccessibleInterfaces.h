@@ -1,0 +1,13 @@
+#pragma once
+// The interfaces through which assistive technology sees controls that carry
+// AccessibleTraits; every other control keeps the toolkit's own.
+class QWidget;
+
+namespace chromvis {
+
+// Replaces the toolkit's interface of `control` by one that follows its traits. The
+// toolkit asks its own factory before any installed one for its own classes, so the
+// interface is registered for the control directly.
+void UseTraitsInterface(QWidget* control);
+
+}  // namespace chromvis

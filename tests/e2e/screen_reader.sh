@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs screen_reader.py on a private X server with its own session bus and accessibility bus.
+source "$(dirname "$0")/e2e_lib.sh"
+start_display
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+# The help viewer's socket goes into this test's own directory, away from any running viewer.
+export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Web pages "open" by writing their address into a file.
+mkdir "$E2E_TMP/bin"
+printf '#!/bin/sh\necho "$1" >> "%s/opened"\n' "$E2E_TMP" > "$E2E_TMP/bin/xdg-open"
+chmod +x "$E2E_TMP/bin/xdg-open"
+export PATH="$E2E_TMP/bin:$PATH" E2E_OPENED="$E2E_TMP/opened"
+# Not exec: the private X server must still be ended by the trap.
+dbus-run-session -- bash -c '
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  launcher=$!
+  /usr/bin/python3 "$0" "$1"
+  status=$?
+  kill $launcher 2>/dev/null
+  exit $status' "$(dirname "$0")/screen_reader.py" "$1" 2> >(grep -v "fd limit" >&2)
