@@ -4,6 +4,7 @@
 
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextBlock>
@@ -15,7 +16,7 @@
 
 namespace chromvis {
 
-HelpPopup::HelpPopup(QWidget* parent) : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_text(new QTextBrowser(this))
+HelpPopup::HelpPopup(QWidget* parent) : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), m_text(new QTextBrowser(this))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -77,6 +78,26 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     show();
     raise();
     activateWindow();
+}
+
+// A grab needs a window on the screen: taken once the popup first paints.
+void HelpPopup::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (m_grabbed) return;
+    m_grabbed = true;
+    grabMouse();
+    grabKeyboard();
+}
+
+void HelpPopup::hideEvent(QHideEvent* event)
+{
+    if (m_grabbed) {
+        releaseKeyboard();
+        releaseMouse();
+        m_grabbed = false;
+    }
+    QFrame::hideEvent(event);
 }
 
 QAccessibleInterface* HelpPopup::AccessibleFactory(const QString& className, QObject* object)
