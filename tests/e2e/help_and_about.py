@@ -108,6 +108,9 @@ def check_one_application(main, help_window):
     stray = [name for name in os.listdir("/tmp") if name.startswith("chromvis-help")]
     if stray:
         fail("help sockets directly in /tmp: {}".format(stray))
+    with open("/proc/{}/maps".format(app.pid)) as maps:
+        if "libQt6Network" in maps.read():
+            fail("the program has loaded Qt Network")
 
 
 def check_popup_is_heard(main):
