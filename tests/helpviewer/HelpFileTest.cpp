@@ -216,7 +216,6 @@ TEST(HelpFile, ReadingMissingDirectoryAndOversizedFilesFailsCleanly)
     std::filesystem::remove(good);
 }
 
-// ---------------------------------------------------------------------------------------
 // The file that ships beside the program.
 
 HelpFileParse Shipped() { return ReadHelpFile(CHROMVIS_SHIPPED_HELP_FILE); }

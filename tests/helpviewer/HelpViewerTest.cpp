@@ -8,6 +8,7 @@
 #include "helpviewer/HelpWindow.h"
 #include "platform/help/HelpRequest.h"
 
+#include <QAccessible>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +40,8 @@ const char kHelpText[] =
     "<p>Antworten auf Fragen.</p>\n"
     "@popup 6\n"
     "<p>Kurzhilfe zu Feld sechs.</p>\n"
+    "@popup 7\n"
+    "<p><b>Rotwert:</b> der <b>Rotanteil</b>.</p>\n"
     "@end\n";
 
 // Clicks the middle of the first occurrence of `text` in the browser.
@@ -133,6 +136,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         QTest::mouseClick(popup->Text()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!popup->isVisible());
+    }
+
+    // A screen reader hears a tool tip named after the control, and can read its text.
+    void popupIsATipNamedAfterItsControl()
+    {
+        QAccessible::installFactory(HelpPopup::AccessibleFactory);
+        HelpViewer viewer(0);
+        viewer.Handle(Popup(m_file, 7, QPoint(40, 50)));
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.Popup()));
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(viewer.Popup());
+        QVERIFY(popup);
+        QCOMPARE(popup->role(), QAccessible::ToolTip);
+        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Rotwert"));
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Popup()->Text());
+        QVERIFY(text && text->textInterface());
+        QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
+                 QStringLiteral("Rotwert: der Rotanteil."));
+
+        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));  // no bold words
+        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Kurzhilfe"));
+        QAccessible::removeFactory(HelpPopup::AccessibleFactory);
     }
 
     void unreadableFileIsReportedInGerman_data()
