@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -80,14 +81,18 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     activateWindow();
 }
 
-// A grab needs a window on the screen: taken once the popup first paints.
+// A grab needs a window on the screen, and waits for two answers of the display: taken right
+// after the popup's first paint, so that it does not hold the text back.
 void HelpPopup::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     if (m_grabbed) return;
     m_grabbed = true;
-    grabMouse();
-    grabKeyboard();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_grabbed || !isVisible()) return;
+        grabMouse();
+        grabKeyboard();
+    });
 }
 
 void HelpPopup::hideEvent(QHideEvent* event)
