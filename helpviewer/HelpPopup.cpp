@@ -75,10 +75,9 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
         topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - height())));
     }
     move(topLeft);
-    m_wasActive = false;
+    // Not activated: a tool tip takes no focus, and asking for it costs a round trip to the
+    // display before the first paint. Keys come through the grab.
     show();
-    raise();
-    activateWindow();
 }
 
 // A grab needs a window on the screen, and waits for two answers of the display: taken right
@@ -118,18 +117,6 @@ bool HelpPopup::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QFrame::eventFilter(watched, event);
-}
-
-void HelpPopup::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) {
-            m_wasActive = true;
-        } else if (m_wasActive && isVisible()) {
-            close();
-        }
-    }
-    QFrame::changeEvent(event);
 }
 
 QString PopupTitle(const QTextDocument& document)

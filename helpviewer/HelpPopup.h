@@ -1,8 +1,8 @@
 #pragma once
 // The small frame for a control's short help: borderless, at the mouse pointer; closes on a
-// click anywhere, a key or when it loses focus. A tool tip window that takes the pointer and
-// the keyboard while shown, rather than a Qt popup: the accessibility tree leaves popups out,
-// and this one a screen reader is to hear as a tool tip named after the control it explains.
+// click anywhere or a key. A tool tip window that takes the pointer and the keyboard while
+// shown, rather than a Qt popup: the accessibility tree leaves popups out, and this one a
+// screen reader is to hear as a tool tip named after the control it explains.
 #include <QFrame>
 
 class QAccessibleInterface;
@@ -25,13 +25,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     QTextBrowser* m_text;
-    bool m_wasActive = false;
     bool m_grabbed = false;
 };
 
