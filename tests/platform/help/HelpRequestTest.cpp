@@ -42,7 +42,7 @@ TEST(HelpRequest, ArgumentsCarryTheRequestWithTheFileAsOneArgument)
         EXPECT_EQ(ParseHelpRequest(arguments), request) << arguments.front();
     }
     EXPECT_EQ(HelpRequestArguments(Popup(kFile, kHelpPopupRed, -3, 40)),
-              (std::vector<std::string>{"--popup", "7", "--at", "-3,40", kFile}));
+              (std::vector<std::string>{"--popup", std::to_string(kHelpPopupRed), "--at", "-3,40", kFile}));
 }
 
 TEST(HelpRequest, SocketCarriesTheSameArgumentList)
