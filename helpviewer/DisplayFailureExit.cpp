@@ -4,8 +4,12 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace chromvis {
 namespace {
@@ -44,6 +48,14 @@ void Forward(QtMsgType type, const QMessageLogContext& context, const QString& m
     }
 }
 
+// A display that takes the connection and never answers holds the toolkit's start for ever.
+void OnNoAnswer(int)
+{
+    const ssize_t written = ::write(STDERR_FILENO, kNoDisplayLine, std::strlen(kNoDisplayLine));
+    static_cast<void>(written);
+    ::_exit(1);
+}
+
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (SaysDisplayLost(message)) ExitWith(kDisplayLostLine);
@@ -63,10 +75,17 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 
 }  // namespace
 
-void InstallDisplayFailureExit() { g_previous = qInstallMessageHandler(OnMessage); }
+void InstallDisplayFailureExit()
+{
+    g_previous = qInstallMessageHandler(OnMessage);
+    std::signal(SIGALRM, OnNoAnswer);
+    ::alarm(kDisplayAnswerSeconds);
+}
 
 void DisplayReached()
 {
+    ::alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
     g_starting = false;
     for (const QString& line : std::as_const(g_held)) std::fprintf(stderr, "%s\n", qPrintable(line));
     g_held.clear();

@@ -5,6 +5,9 @@
 // the viewer instead prints one line and ends at once with status 1.
 namespace chromvis {
 
+// A start that has not reached the display by then has found one that does not answer.
+inline constexpr unsigned kDisplayAnswerSeconds = 10;
+
 // Before the QApplication is made. Until DisplayReached, the toolkit's messages are held
 // back, so that a failed start prints the one line alone.
 void InstallDisplayFailureExit();

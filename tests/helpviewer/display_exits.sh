@@ -34,6 +34,19 @@ expect_exit "a display nobody serves" "$no_display" "${base[@]}" DISPLAY=":$unus
 expect_exit "a Wayland display nobody serves" "$no_display" \
   "${base[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nobody-0 "$viewer" --topic 4 "$help_file"
 
+# A display that takes the connection and never answers: after its grace time.
+silent=$((unused + 1))
+while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
+mkdir -p /tmp/.X11-unix
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(5); time.sleep(60)' "/tmp/.X11-unix/X$silent" &
+listener=$!
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; kill "$listener" 2>/dev/null; rm -f "/tmp/.X11-unix/X$silent"; rm -rf "$tmp"' EXIT
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$silent" ] && break; sleep 0.05; done
+expect_exit "a display that does not answer" "$no_display" "${base[@]}" DISPLAY=":$silent" "$viewer" --topic 4 "$help_file"
+kill "$listener"
+rm -f "/tmp/.X11-unix/X$silent"
+
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_private_xvfb "$tmp"
 xvfb=$XVFB_PID
