@@ -4,9 +4,9 @@
 // socket alike), where the socket lives, and the desktop identity both show. Standard C++ and
 // POSIX only, so the request parser builds without the toolkit for the fuzzer.
 //
-//   window --ShowHelpPopup(kHelpPopupRed)--> ViewerHelpService --arguments--> running viewer
-//                                                   |                       (socket, or a new
-//                                                   +--------arguments------> chromvis-help)
+//   window --ShowHelpPopup(kHelpPopupRed)--> ViewerHelpService --arguments--> socket of the running viewer
+//                                                   |
+//                                                   +--- none answers: arguments --> a new chromvis-help
 #include <optional>
 #include <string>
 #include <string_view>

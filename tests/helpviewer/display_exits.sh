@@ -6,7 +6,14 @@ set -euo pipefail
 viewer=$1 help_file=$2
 tmp=$(mktemp -d)
 xvfb=""
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$tmp"' EXIT
+listener="" silent=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$listener" ] && kill "$listener" 2>/dev/null
+  [ -n "$silent" ] && rm -f "/tmp/.X11-unix/X$silent"
+  rm -rf "$tmp"
+}
+trap 'cleanup || true' EXIT
 mkdir -m 700 "$tmp/runtime"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -41,11 +48,12 @@ mkdir -p /tmp/.X11-unix
 python3 -c 'import socket, sys, time
 s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(5); time.sleep(60)' "/tmp/.X11-unix/X$silent" &
 listener=$!
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; kill "$listener" 2>/dev/null; rm -f "/tmp/.X11-unix/X$silent"; rm -rf "$tmp"' EXIT
 for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$silent" ] && break; sleep 0.05; done
 expect_exit "a display that does not answer" "$no_display" "${base[@]}" DISPLAY=":$silent" "$viewer" --topic 4 "$help_file"
 kill "$listener"
+listener=""
 rm -f "/tmp/.X11-unix/X$silent"
+silent=""
 
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_private_xvfb "$tmp"
