@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Chromvis"));
+    QApplication::setApplicationName(QString::fromLatin1(chromvis::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     chromvis::InstallGermanToolkitTexts(app);

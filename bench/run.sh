@@ -3,8 +3,12 @@
 # Qt Widgets window on a private X server, in interleaved runs (Chromvis, bare, Chromvis, …).
 #   bench/run.sh [PAIRS]      (default 20; one more pair first as a warm-up, not counted)
 # Raw lines go to build-bench/bench-results.txt, the summary to standard output.
+# Help popup benchmark, on the same build and kind of X server: the time from the call to the
+# painted popup, COLD runs with no viewer running (default 15), WARM with one (default 40).
+#   bench/run.sh popup [COLD [WARM]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = popup ]; then mode=popup; shift; else mode=startup; fi
 pairs=${1:-20}
 
 # What the benchmark needs beyond the project's own packages: the XTEST headers for the probe.
@@ -33,6 +37,12 @@ mkdir -m 700 "$tmp/runtime"
 # The same small environment for both programs: no desktop session, no theme from outside.
 run_env=(env -i PATH="/usr/bin:/bin" HOME="$HOME" DISPLAY="$XVFB_DISPLAY" LC_ALL=C.UTF-8
          XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb)
+if [ "$mode" = popup ]; then
+  echo "Machine: $(nproc) CPUs,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); commit $(git rev-parse --short HEAD)"
+  "${run_env[@]}" build-bench/bench/chromvis-help-popup-bench "${1:-15}" "${2:-40}"
+  exit
+fi
+
 probe=build-bench/bench/chromvis-startup-probe
 palette=(--click "palette:400:1290:Farbe auswählen")
 info=(--click "info:400:2690:Info über Chromvis")

@@ -1,13 +1,12 @@
 #pragma once
+// kDesktopFileName and kApplicationName: shared with the help viewer.
+#include "platform/help/HelpRequest.h"
+
 #include <QLatin1String>
 
 class QCoreApplication;
 
 namespace chromvis {
-
-// The desktop id the program and its help viewer share, so that desktops show both with
-// the program's name and icon.
-inline constexpr const char kDesktopFileName[] = "com.example.Chromvis";
 
 // The makers' web page: the About window's links and the help menu's "Support" open exactly
 // this, and the About window shows it after ">> ".

@@ -53,7 +53,7 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j"$(nproc)"
 ctest --preset fuzz
 lap "build + corpora (fuzzers)"
-for name in fuzz_color_logic fuzz_help_file; do
+for name in fuzz_color_logic fuzz_help_file fuzz_help_request; do
   fuzzer="build-fuzz/tests/fuzz/$name"
   [ -f "$fuzzer" ] || { echo "$name was not built; see the configure warnings above." >&2; continue; }
   run="build-fuzz/runs/$name"
@@ -63,6 +63,8 @@ for name in fuzz_color_logic fuzz_help_file; do
     # The help file as it ships is the best start for the parser.
     cp resources/chromvis.hlp "$run/corpus/"
     extra+=("-dict=tests/fuzz/fuzz_help_file.dict")
+  elif [ "$name" = fuzz_help_request ]; then
+    extra+=("-dict=tests/fuzz/fuzz_help_request.dict")
   fi
   echo "Fuzzing $name for ${CHROMVIS_FUZZ_SECONDS:-60}s (log: $run/log)"
   if ! "$fuzzer" -max_total_time="${CHROMVIS_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \

@@ -13,6 +13,7 @@
 #include "platform/Twips.h"
 #include "platform/UserFeedback.h"
 #include "platform/WindowGeometry.h"
+#include "platform/help/HelpRequest.h"
 #include "platform/help/HelpService.h"
 #include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
@@ -179,8 +180,9 @@ void frmHaupt::ConnectHandlers()
         ControlEvents::Of(fraTrenn[index]).MouseMove = [this, index](const MouseArgs& a) { fraTrenn_MouseMove(index, a); };
 
     const std::pair<QWidget*, int> helpPopups[] = {
-        {lblRGB_Wert, 6}, {lblRed, 7}, {lblGreen, 8}, {lblBlue, 9}, {lblHTML_Code, 10},
-        {picColor, 11}, {cmdGetHTML, 12}, {cmdGetRGB, 13}, {cmdExit, 14},
+        {lblRGB_Wert, kHelpPopupRgbValue}, {lblRed, kHelpPopupRed},         {lblGreen, kHelpPopupGreen},
+        {lblBlue, kHelpPopupBlue},         {lblHTML_Code, kHelpPopupHtmlCode}, {picColor, kHelpPopupPreview},
+        {cmdGetHTML, kHelpPopupGetHtml},   {cmdGetRGB, kHelpPopupGetRgb},       {cmdExit, kHelpPopupExit},
     };
     for (const auto& [control, contextNumber] : helpPopups)
         ControlEvents::Of(control).MouseDown = [this, n = contextNumber](const MouseArgs& a) { HelpPopup_MouseDown(a, n); };
@@ -274,7 +276,7 @@ void frmHaupt::mnuHelp_Contents_Click() { m_help.OpenHelpFile(this); }
 // Support is what the makers offer on their web page, the one the About window's links open.
 void frmHaupt::mnuHelp_Support_Click() { m_help.OpenWebPage(kMakerWebAddress); }
 
-void frmHaupt::mnuHelp_Faq_Click() { m_help.ShowHelpTopic(this, 4); }
+void frmHaupt::mnuHelp_Faq_Click() { m_help.ShowHelpTopic(this, kHelpTopicFaq); }
 
 void frmHaupt::cmdGetHTML_Click() { GetHtmlCode(); }
 

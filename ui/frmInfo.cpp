@@ -9,6 +9,7 @@
 #include "platform/ProgramTexts.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
+#include "platform/help/HelpRequest.h"
 #include "platform/help/HelpService.h"
 
 #include <QApplication>
@@ -200,9 +201,9 @@ void frmInfo::cmdMehrInfo_Click()
     mnuMore_Info.Show(this, kMehrInfoTwips.x(), kMehrInfoTwips.y() + kMehrInfoTwips.height());
 }
 
-void frmInfo::mnuAbout_App_Click() { m_help.ShowHelpTopic(this, 1); }
+void frmInfo::mnuAbout_App_Click() { m_help.ShowHelpTopic(this, kHelpTopicAboutProgram); }
 
-void frmInfo::mnuAbout_License_Click() { m_help.ShowHelpTopic(this, 2); }
+void frmInfo::mnuAbout_License_Click() { m_help.ShowHelpTopic(this, kHelpTopicCopyright); }
 
 void frmInfo::BothLinksNormal()
 {

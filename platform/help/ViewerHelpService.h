@@ -2,10 +2,11 @@
 // The help service of the real program: hands each request to the chromvis-help viewer,
 // which shows topics and popups in its own process (so an open help window outlives
 // Chromvis), and opens web pages in the desktop's default browser.
-#include "platform/help/HelpProtocol.h"
+#include "platform/help/HelpRequest.h"
 #include "platform/help/HelpService.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -18,7 +19,7 @@ public:
     struct Environment {
         std::function<QString()> helpFilePath;   // AppDirectory() + "chromvis.hlp"
         std::function<QString()> viewerProgram;  // chromvis-help beside the executable
-        std::function<QString()> serverName;     // the running viewer's socket
+        std::function<QString()> socketPath;     // the running viewer's; empty: none can run
         std::function<QPoint()> mousePosition;   // global, where the popup goes
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
         std::function<bool(const QUrl&)> openUrl;
@@ -39,14 +40,17 @@ public:
     void OpenWebPage(const QString& address) override;
 
 private:
-    QString HelpFile() const;
+    HelpRequest RequestFor(HelpRequest::Kind kind, int contextNumber = 0) const;
     void Deliver(const HelpRequest& request);
 
-    Environment environment_;
+    Environment m_environment;
 };
 
-// Only absolute http and https addresses with a host; anything else would hand the desktop
-// a file, a script or a program to run.
+// An absolute URL that IsWebAddress accepts.
 bool IsOpenableWebAddress(const QUrl& url);
+
+// The viewer's socket in the user's runtime directory (QStandardPaths, an owner-checked 0700
+// directory, also without XDG_RUNTIME_DIR); empty when the system offers none.
+QString RuntimeHelpSocketPath();
 
 }  // namespace chromvis

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""A user presses F1 and gets the help viewer on its contents page; then opens "Info" and
-reads this computer's operating system and memory there, through the accessibility tree."""
+"""A user presses F1 and gets the help viewer on its contents page, which the desktop shows as
+part of Chromvis; a right click on "Rotwert" brings its popup, which a screen reader hears; then
+the user opens "Info" and reads this computer's operating system and memory there, through the
+accessibility tree."""
 import os
 import re
 import subprocess
@@ -61,6 +63,71 @@ def labels_of(window_title):
     return None
 
 
+def window_property(window, name):
+    return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout.strip()
+
+
+def help_popups():
+    """(name, text) of each help popup in the accessibility tree: tool tips with a text."""
+    found = []
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        stack = [app.getChildAtIndex(i) for i in range(app.childCount)]
+        while stack:
+            node = stack.pop()
+            if node is None:
+                continue
+            if node.getRole() == pyatspi.ROLE_TOOL_TIP:
+                texts = []
+                inner = [node]
+                while inner:
+                    child = inner.pop()
+                    try:
+                        text = child.queryText()
+                        texts.append(text.getText(0, text.characterCount))
+                    except NotImplementedError:
+                        pass
+                    inner.extend(child.getChildAtIndex(k) for k in range(child.childCount))
+                found.append((node.name, " ".join(texts)))
+            stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+    return found
+
+
+def check_one_application(main, help_window):
+    """The help window carries the program's window class and an icon, so a task bar groups it."""
+    main_class = window_property(main, "WM_CLASS").split("=", 1)[-1].split(",")[-1].strip()
+    help_class = window_property(help_window, "WM_CLASS").split("=", 1)[-1].split(",")[-1].strip()
+    if main_class != '"Chromvis"' or help_class != main_class:
+        fail("window classes: main {}, help {}".format(main_class, help_class))
+    if "Icon (" not in window_property(help_window, "_NET_WM_ICON"):
+        fail("the help window has no _NET_WM_ICON")
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    if not os.path.exists(os.path.join(runtime, "chromvis-help")):
+        fail("no viewer socket in the runtime directory " + runtime)
+    stray = [name for name in os.listdir("/tmp") if name.startswith("chromvis-help")]
+    if stray:
+        fail("help sockets directly in /tmp: {}".format(stray))
+    with open("/proc/{}/maps".format(app.pid)) as maps:
+        if "libQt6Network" in maps.read():
+            fail("the program has loaded Qt Network")
+
+
+def check_popup_is_heard(main):
+    click_twips(main, 1447, 1927, button=3)  # "Rotwert"
+    deadline = time.time() + 10
+    popups = []
+    while time.time() < deadline and not popups:
+        popups = help_popups()
+        time.sleep(0.1)
+    if not popups:
+        fail("no help popup in the accessibility tree after a right click on \"Rotwert\"")
+    name, text = popups[0]
+    if name != "Rotwert" or "Rotanteil" not in text:
+        fail("the popup reads as {!r}: {!r}".format(name, text))
+    subprocess.run(["xdotool", "key", "Escape"])
+
+
 def pretty_name():
     for path in ("/etc/os-release", "/usr/lib/os-release"):
         try:
@@ -86,7 +153,9 @@ try:
     subprocess.run(["xdotool", "key", "F1"])
     help_window = wait_for_window("Chromvis-Hilfe – Inhalt")
     viewer_windows.append(help_window)
+    check_one_application(main, help_window)
     subprocess.run(["xdotool", "windowunmap", help_window])  # out of the way of the main window
+    check_popup_is_heard(main)
 
     click_twips(main, 400, 2690)  # "Info"
     wait_for_window("Info über Chromvis")

@@ -68,6 +68,22 @@ HELP = {
 }
 
 
+def message(*arguments):
+    """A request as it crosses the socket: each argument and a NUL, then one more NUL."""
+    return b"".join(a.encode() + b"\0" for a in arguments) + b"\0"
+
+
+REQUEST = {
+    "contents": message("/opt/chromvis/chromvis.hlp"),
+    "topic": message("--topic", "4", "/opt/chromvis/chromvis.hlp"),
+    "popup": message("--popup", "14", "--at", "-1280,1079", "/tmp/Grün und Blau/100% #1\nzwei/chromvis.hlp"),
+    "limits": message("--popup", "65535", "--at", "-1000000,1000000", "/a"),
+    "refused": message("--topic", "04", "/a") + message("--popup", "6", "--at", "-0,5", "rel"),
+    "command-line": b"--topic\x004\x00/opt/chromvis/chromvis.hlp",
+    "bad-bytes": message("--topic", "7", "/a/") [:-2] + b"\xc0\xaf\0\0",
+}
+
+
 def write(fuzzer, inputs):
     folder = HERE / "corpus" / fuzzer
     folder.mkdir(parents=True, exist_ok=True)
@@ -79,3 +95,4 @@ def write(fuzzer, inputs):
 
 write("fuzz_color_logic", COLOR_LOGIC)
 write("fuzz_help_file", HELP)
+write("fuzz_help_request", REQUEST)

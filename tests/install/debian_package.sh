@@ -61,6 +61,12 @@ dpkg-deb -x "$deb" "$root"
 # Debian's hardening, read from each executable: position-independent, bound at load time with
 # read-only relocations, the stack protector and the checked (fortified) C library calls in
 # use, and no .comment section.
+# A program whose buffers all have sizes the compiler can prove needs no checked call (lintian's
+# hardening-no-fortify-functions, an information note): so _FORTIFY_SOURCE must have reached
+# every compile of the package build, and at least one executable must show its checked calls.
+grep -Eq '^CMAKE_CXX_FLAGS:[A-Z]*=.*-D_FORTIFY_SOURCE=[23]' "$package_build/CMakeCache.txt" \
+  || fail "the package build does not compile with _FORTIFY_SOURCE"
+fortified=()
 for program in chromvis chromvis-help; do
   elf="$root/usr/lib/chromvis/$program"
   readelf -hW "$elf" | grep -Eq '^ +Type: +DYN ' || fail "$program is not position-independent"
@@ -70,10 +76,10 @@ for program in chromvis chromvis-help; do
   readelf -lW "$elf" | grep -q GNU_RELRO || fail "$program has no RELRO segment"
   readelf --dyn-syms -W "$elf" >"$scratch/symbols"
   grep -q ' __stack_chk_fail' "$scratch/symbols" || fail "$program has no stack protector"
-  grep -Eq ' __[a-z0-9_]+_chk(@| |$)' <(grep -v __stack_chk_fail "$scratch/symbols") \
-    || fail "$program calls no fortified function (_FORTIFY_SOURCE)"
+  grep -Eq ' __[a-z0-9_]+_chk(@| |$)' <(grep -v __stack_chk_fail "$scratch/symbols") && fortified+=("$program")
   ! readelf -SW "$elf" | grep -q ' \.comment ' || fail "$program keeps its .comment section"
 done
+[ ${#fortified[@]} -gt 0 ] || fail "no executable calls a fortified function (_FORTIFY_SOURCE)"
 
 expect_help_from_f1 "$root/usr/bin/chromvis" "$root/usr/lib/chromvis/chromvis-help"
 

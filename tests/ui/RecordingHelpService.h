@@ -1,6 +1,7 @@
 #pragma once
 // Records what the windows ask of the help, one line per call: the operation, the asking
 // window's objectName and the context number or address.
+#include "platform/help/HelpRequest.h"  // the context numbers the windows ask for
 #include "platform/help/HelpService.h"
 
 #include <QStringList>

@@ -208,7 +208,7 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("dismissed") << QString() << QStringList{};
         QTest::newRow("Inhalt") << QStringLiteral("mnuHelp_Contents") << QStringList{"OpenHelpFile frmHaupt"};
-        QTest::newRow("FAQ") << QStringLiteral("mnuHelp_Faq") << QStringList{"ShowHelpTopic frmHaupt 4"};
+        QTest::newRow("FAQ") << QStringLiteral("mnuHelp_Faq") << QStringList{QStringLiteral("ShowHelpTopic frmHaupt %1").arg(kHelpTopicFaq)};
         // Support opens the makers' web page, as the About window's links do.
         QTest::newRow("Support") << QStringLiteral("mnuHelp_Support")
                                  << QStringList{QStringLiteral("OpenWebPage ") + kMakerWebAddress};
@@ -246,8 +246,9 @@ private slots:
     void rightButtonShowsEachControlsHelpPopup()
     {
         const std::pair<const char*, int> popups[] = {
-            {"lblRGB_Wert", 6}, {"lblRed", 7}, {"lblGreen", 8}, {"lblBlue", 9}, {"lblHTML_Code", 10},
-            {"picColor", 11}, {"cmdGetHTML", 12}, {"cmdGetRGB", 13}, {"cmdExit", 14},
+            {"lblRGB_Wert", kHelpPopupRgbValue}, {"lblRed", kHelpPopupRed},           {"lblGreen", kHelpPopupGreen},
+            {"lblBlue", kHelpPopupBlue},         {"lblHTML_Code", kHelpPopupHtmlCode}, {"picColor", kHelpPopupPreview},
+            {"cmdGetHTML", kHelpPopupGetHtml},   {"cmdGetRGB", kHelpPopupGetRgb},       {"cmdExit", kHelpPopupExit},
         };
         for (const auto& [name, context] : popups) {
             help->calls.clear();
@@ -466,7 +467,7 @@ private slots:
         ViewerHelpService::Environment nowhere = ViewerHelpService::RealEnvironment();
         nowhere.helpFilePath = [] { return QStringLiteral("/nonexistent/chromvis.hlp"); };
         nowhere.viewerProgram = [] { return QStringLiteral("/nonexistent/chromvis-help"); };
-        nowhere.serverName = [] { return QStringLiteral("chromvis-test-no-viewer-%1").arg(QCoreApplication::applicationPid()); };
+        nowhere.socketPath = [] { return QStringLiteral("/nonexistent/chromvis-help"); };
         ViewerHelpService realHelp(nowhere);
         frmHaupt other(realHelp, {});
         other.show();

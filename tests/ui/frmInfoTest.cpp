@@ -361,8 +361,8 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("dismissed") << QString() << QStringList{};
-        QTest::newRow("Über Chromvis") << QStringLiteral("mnuAbout_App") << QStringList{"ShowHelpTopic frmInfo 1"};
-        QTest::newRow("Copyright") << QStringLiteral("mnuAbout_License") << QStringList{"ShowHelpTopic frmInfo 2"};
+        QTest::newRow("Über Chromvis") << QStringLiteral("mnuAbout_App") << QStringList{QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicAboutProgram)};
+        QTest::newRow("Copyright") << QStringLiteral("mnuAbout_License") << QStringList{QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicCopyright)};
     }
 
     void mehrPopsItsMenuUpBelowItself()

@@ -1,4 +1,4 @@
-#include "platform/help/HelpFile.h"
+#include "helpviewer/HelpFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,49 +120,49 @@ private:
     // The line where a number is already in use, or 0.
     int NumberInUse(int number) const;
 
-    HelpFileParse result_;
-    bool truncatedErrors_ = false;
-    bool sawSection_ = false;
-    bool sawTitle_ = false;
-    bool ended_ = false;
+    HelpFileParse m_result;
+    bool m_truncatedErrors = false;
+    bool m_sawSection = false;
+    bool m_sawTitle = false;
+    bool m_ended = false;
 
-    Kind kind_ = Kind::None;
-    int line_ = 0;
-    int number_ = 0;
-    std::string title_;
-    std::string body_;
-    bool broken_ = false;
-    bool reportedStrayText_ = false;
+    Kind m_kind = Kind::None;
+    int m_line = 0;
+    int m_number = 0;
+    std::string m_title;
+    std::string m_body;
+    bool m_broken = false;
+    bool m_reportedStrayText = false;
 };
 
 void Parser::AddError(int line, std::string message)
 {
-    if (truncatedErrors_) return;
-    if (result_.errors.size() >= kMaxHelpFileErrors) {
-        result_.errors.push_back({0, "Weitere Fehler werden nicht aufgeführt."});
-        truncatedErrors_ = true;
+    if (m_truncatedErrors) return;
+    if (m_result.errors.size() >= kMaxHelpFileErrors) {
+        m_result.errors.push_back({0, "Weitere Fehler werden nicht aufgeführt."});
+        m_truncatedErrors = true;
         return;
     }
-    result_.errors.push_back({line, std::move(message)});
+    m_result.errors.push_back({line, std::move(message)});
 }
 
 int Parser::NumberInUse(int number) const
 {
-    if (const HelpEntry* topic = result_.file.Topic(number)) return topic->line;
-    if (const HelpEntry* popup = result_.file.Popup(number)) return popup->line;
+    if (const HelpEntry* topic = m_result.file.Topic(number)) return topic->line;
+    if (const HelpEntry* popup = m_result.file.Popup(number)) return popup->line;
     return 0;
 }
 
 void Parser::Open(Kind kind, int line, int number, std::string_view title)
 {
     Close();
-    kind_ = kind;
-    line_ = line;
-    number_ = number;
-    title_ = std::string(title);
-    body_.clear();
-    broken_ = false;
-    sawSection_ = true;
+    m_kind = kind;
+    m_line = line;
+    m_number = number;
+    m_title = std::string(title);
+    m_body.clear();
+    m_broken = false;
+    m_sawSection = true;
 }
 
 void Parser::Skip(int line, std::string message)
@@ -173,26 +173,26 @@ void Parser::Skip(int line, std::string message)
 
 void Parser::Close()
 {
-    const Kind kind = kind_;
-    kind_ = Kind::None;
-    if (kind == Kind::None || kind == Kind::Skipped || broken_) return;
+    const Kind kind = m_kind;
+    m_kind = Kind::None;
+    if (kind == Kind::None || kind == Kind::Skipped || m_broken) return;
 
-    while (!body_.empty() && (body_.back() == '\n' || body_.back() == ' ' || body_.back() == '\t')) {
-        body_.pop_back();
+    while (!m_body.empty() && (m_body.back() == '\n' || m_body.back() == ' ' || m_body.back() == '\t')) {
+        m_body.pop_back();
     }
-    if (body_.empty()) {
-        AddError(line_, "Abschnitt ohne Text wird übersprungen.");
+    if (m_body.empty()) {
+        AddError(m_line, "Abschnitt ohne Text wird übersprungen.");
         return;
     }
-    HelpEntry entry{std::move(title_), std::move(body_), line_};
+    HelpEntry entry{std::move(m_title), std::move(m_body), m_line};
     switch (kind) {
-    case Kind::Contents: result_.file.contents = std::move(entry); break;
-    case Kind::Topic: result_.file.topics.emplace(number_, std::move(entry)); break;
-    case Kind::Popup: result_.file.popups.emplace(number_, std::move(entry)); break;
+    case Kind::Contents: m_result.file.contents = std::move(entry); break;
+    case Kind::Topic: m_result.file.topics.emplace(m_number, std::move(entry)); break;
+    case Kind::Popup: m_result.file.popups.emplace(m_number, std::move(entry)); break;
     default: break;
     }
-    title_.clear();
-    body_.clear();
+    m_title.clear();
+    m_body.clear();
 }
 
 void Parser::Directive(int line, std::string_view text)
@@ -204,9 +204,9 @@ void Parser::Directive(int line, std::string_view text)
     Close();  // every directive ends the section before it, so the checks below see it
 
     if (name == "contents") {
-        if (result_.file.contents) {
+        if (m_result.file.contents) {
             Skip(line, "zweite Inhaltsseite wird übersprungen (die erste steht in Zeile " +
-                           std::to_string(result_.file.contents->line) + ").");
+                           std::to_string(m_result.file.contents->line) + ").");
         } else if (args.size() > kMaxHelpTitleBytes) {
             Skip(line, "Titel zu lang; die Inhaltsseite wird übersprungen.");
         } else {
@@ -240,14 +240,14 @@ void Parser::Directive(int line, std::string_view text)
         return;
     }
     if (name == "title") {
-        if (sawSection_ || sawTitle_) {
+        if (m_sawSection || m_sawTitle) {
             Skip(line, "„@title“ darf nur einmal und nur vor dem ersten Abschnitt stehen.");
         } else if (args.empty() || args.size() > kMaxHelpTitleBytes) {
             Skip(line, "„@title“ braucht einen Titel von höchstens " + std::to_string(kMaxHelpTitleBytes) +
                            " Bytes.");
         } else {
-            result_.file.title = std::string(args);
-            sawTitle_ = true;
+            m_result.file.title = std::string(args);
+            m_sawTitle = true;
         }
         return;
     }
@@ -256,7 +256,7 @@ void Parser::Directive(int line, std::string_view text)
             Skip(line, "nach „@end“ darf nichts mehr stehen.");
             return;
         }
-        ended_ = true;
+        m_ended = true;
         return;
     }
     Skip(line, "unbekannte Anweisung " + Quoted("@" + Shortened(name)) + "; der Abschnitt wird übersprungen.");
@@ -264,20 +264,20 @@ void Parser::Directive(int line, std::string_view text)
 
 void Parser::BodyLine(int line, std::string_view text)
 {
-    switch (kind_) {
+    switch (m_kind) {
     case Kind::Skipped: return;
     case Kind::None:
-        if (!IsBlank(text) && !reportedStrayText_) {
+        if (!IsBlank(text) && !m_reportedStrayText) {
             AddError(line, "Text außerhalb eines Abschnitts wird ignoriert.");
-            reportedStrayText_ = true;
+            m_reportedStrayText = true;
         }
         return;
     default: break;
     }
-    if (broken_) return;
-    if (body_.empty() && IsBlank(text)) return;
-    if (!body_.empty()) body_ += '\n';
-    body_ += text;
+    if (m_broken) return;
+    if (m_body.empty() && IsBlank(text)) return;
+    if (!m_body.empty()) m_body += '\n';
+    m_body += text;
 }
 
 HelpFileParse Parser::Run(std::string_view bytes)
@@ -285,12 +285,12 @@ HelpFileParse Parser::Run(std::string_view bytes)
     if (bytes.size() > kMaxHelpFileBytes) {
         AddError(0, "Die Datei ist größer als " + std::to_string(kMaxHelpFileBytes / (1024 * 1024)) +
                         " MiB und wird nicht gelesen.");
-        return std::move(result_);
+        return std::move(m_result);
     }
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
     if (IsBlank(bytes)) {
         AddError(0, "Die Datei ist leer.");
-        return std::move(result_);
+        return std::move(m_result);
     }
 
     int lineNumber = 0;
@@ -307,11 +307,11 @@ HelpFileParse Parser::Run(std::string_view bytes)
             if (text != kHeader) {
                 AddError(1, "Das ist keine Chromvis-Hilfedatei: die erste Zeile muss " + Quoted(kHeader) +
                                 " lauten.");
-                return std::move(result_);
+                return std::move(m_result);
             }
             continue;
         }
-        if (ended_) {
+        if (m_ended) {
             if (!IsBlank(text)) {
                 AddError(lineNumber, "Text nach „@end“ wird ignoriert.");
                 break;
@@ -319,17 +319,17 @@ HelpFileParse Parser::Run(std::string_view bytes)
             continue;
         }
         if (const char* problem = LineProblem(text)) {
-            if (kind_ == Kind::Skipped || broken_) continue;
-            if (kind_ == Kind::None) {
-                if (!reportedStrayText_) {
+            if (m_kind == Kind::Skipped || m_broken) continue;
+            if (m_kind == Kind::None) {
+                if (!m_reportedStrayText) {
                     AddError(lineNumber, std::string(problem) + " außerhalb eines Abschnitts werden ignoriert.");
-                    reportedStrayText_ = true;
+                    m_reportedStrayText = true;
                 }
                 continue;
             }
-            AddError(lineNumber, std::string(problem) + "; der Abschnitt aus Zeile " + std::to_string(line_) +
+            AddError(lineNumber, std::string(problem) + "; der Abschnitt aus Zeile " + std::to_string(m_line) +
                                      " wird übersprungen.");
-            broken_ = true;
+            m_broken = true;
             continue;
         }
         if (text.substr(0, 2) == "@#") continue;
@@ -342,18 +342,18 @@ HelpFileParse Parser::Run(std::string_view bytes)
         }
     }
 
-    if (!ended_) {
-        const bool open = kind_ == Kind::Contents || kind_ == Kind::Topic || kind_ == Kind::Popup;
+    if (!m_ended) {
+        const bool open = m_kind == Kind::Contents || m_kind == Kind::Topic || m_kind == Kind::Popup;
         std::string message = "Die Datei endet ohne „@end“ – sie ist wohl abgeschnitten.";
-        if (open) message += " Der letzte Abschnitt (Zeile " + std::to_string(line_) + ") wird übersprungen.";
+        if (open) message += " Der letzte Abschnitt (Zeile " + std::to_string(m_line) + ") wird übersprungen.";
         AddError(0, std::move(message));
-        kind_ = Kind::None;
+        m_kind = Kind::None;
     }
 
-    const HelpFile& file = result_.file;
-    result_.usable = file.contents || !file.topics.empty() || !file.popups.empty();
-    if (!result_.usable) AddError(0, "Die Datei enthält keinen lesbaren Abschnitt.");
-    return std::move(result_);
+    const HelpFile& file = m_result.file;
+    m_result.usable = file.contents || !file.topics.empty() || !file.popups.empty();
+    if (!m_result.usable) AddError(0, "Die Datei enthält keinen lesbaren Abschnitt.");
+    return std::move(m_result);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 //
 // The parser never throws on content, keeps memory proportional to its (bounded) input and
 // drops what it cannot read: a broken section is skipped and reported, the rest is kept.
+#include "platform/help/HelpRequest.h"  // kMaxContextNumber
+
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -15,8 +17,6 @@
 
 namespace chromvis {
 
-// Context numbers run from 1 to this; requests outside are refused everywhere.
-inline constexpr int kMaxContextNumber = 65535;
 // Larger input is refused before parsing; our file is a few dozen KiB.
 inline constexpr std::size_t kMaxHelpFileBytes = 1024 * 1024;
 // A title longer than this is a sign of a damaged directive line.

@@ -1,11 +1,13 @@
 // How long a right-click waits for its popup: from ShowHelpPopup until the viewer paints the
 // popup, once with no viewer running (a new process starts) and once with one running.
-// Needs a display; for a rerun without one: xvfb-run -a help_popup_benchmark [cold] [warm]
+// bench/help_popup.sh builds and runs it on a private X server:
+//   chromvis-help-popup-bench [COLD_RUNS] [WARM_RUNS]
 // The viewer writes the moment it paints to CHROMVIS_HELP_TRACE, on the same monotonic clock.
-#include "platform/help/HelpProtocol.h"
+#include "platform/help/HelpRequest.h"
 #include "platform/help/ViewerHelpService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -95,13 +97,18 @@ int main(int argc, char* argv[])
 
     std::vector<Sample> cold, warm;
     for (int i = 0; i < coldRuns; ++i) {
-        // A socket nobody listens on yet: the service must start a viewer.
-        qputenv("CHROMVIS_HELP_SOCKET", QFile::encodeName(directory.filePath(QStringLiteral("cold-%1").arg(i))));
-        if (const auto sample = measure(6)) cold.push_back(*sample);
+        // A runtime directory nobody listens in yet: the service must start a viewer.
+        const QString runtime = directory.filePath(QStringLiteral("cold-%1").arg(i));
+        QDir().mkdir(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        if (const auto sample = measure(chromvis::kHelpPopupRgbValue)) cold.push_back(*sample);
         QThread::msleep(300);
     }
     for (int i = 0; i < warmRuns; ++i) {
-        if (const auto sample = measure(6 + i % 9)) warm.push_back(*sample);
+        // Each of the nine controls' popups in turn.
+        const int popup = chromvis::kHelpPopupRgbValue + i % (chromvis::kHelpPopupExit - chromvis::kHelpPopupRgbValue + 1);
+        if (const auto sample = measure(popup)) warm.push_back(*sample);
         QThread::msleep(100);
     }
 

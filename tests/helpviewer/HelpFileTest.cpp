@@ -1,4 +1,4 @@
-#include "platform/help/HelpFile.h"
+#include "helpviewer/HelpFile.h"
 
 #include <gtest/gtest.h>
 
@@ -216,7 +216,6 @@ TEST(HelpFile, ReadingMissingDirectoryAndOversizedFilesFailsCleanly)
     std::filesystem::remove(good);
 }
 
-// ---------------------------------------------------------------------------------------
 // The file that ships beside the program.
 
 HelpFileParse Shipped() { return ReadHelpFile(CHROMVIS_SHIPPED_HELP_FILE); }
@@ -232,16 +231,17 @@ TEST(ShippedHelpFile, ParsesCleanly)
 TEST(ShippedHelpFile, HasTheTopicsTheProgramAsksFor)
 {
     const HelpFileParse parse = Shipped();
-    const std::pair<int, const char*> topics[] = {{1, "Über Chromvis"}, {2, "Copyright"}, {4, "FAQ"}};
+    const std::pair<int, const char*> topics[] = {
+        {kHelpTopicAboutProgram, "Über Chromvis"}, {kHelpTopicCopyright, "Copyright"}, {kHelpTopicFaq, "FAQ"}};
     for (const auto& [number, title] : topics) {
         const HelpEntry* topic = parse.file.Topic(number);
         ASSERT_NE(topic, nullptr) << number;
         EXPECT_NE(topic->title.find(title), std::string::npos) << topic->title;
     }
-    EXPECT_NE(parse.file.Topic(1)->body.find("1.1"), std::string::npos);
-    EXPECT_NE(parse.file.Topic(2)->body.find("© 2026 Tamiro-Software"), std::string::npos);
+    EXPECT_NE(parse.file.Topic(kHelpTopicAboutProgram)->body.find("1.1"), std::string::npos);
+    EXPECT_NE(parse.file.Topic(kHelpTopicCopyright)->body.find("© 2026 Tamiro-Software"), std::string::npos);
     // The licence of LICENSE, by name.
-    EXPECT_NE(parse.file.Topic(2)->body.find("MIT-Lizenz"), std::string::npos);
+    EXPECT_NE(parse.file.Topic(kHelpTopicCopyright)->body.find("MIT-Lizenz"), std::string::npos);
 }
 
 // Each popup must be about the control whose number it carries.
@@ -249,8 +249,9 @@ TEST(ShippedHelpFile, HasAPopupForEveryControl)
 {
     const HelpFileParse parse = Shipped();
     const std::pair<int, const char*> popups[] = {
-        {6, "RBG - Wert:"}, {7, "Rotwert"},        {8, "Grünwert"},  {9, "Blauwert"}, {10, "HTML - Code:"},
-        {11, "Gewählte Farbe"}, {12, "HTML-Code"}, {13, "RGB-Wert"}, {14, "Beenden"},
+        {kHelpPopupRgbValue, "RBG - Wert:"}, {kHelpPopupRed, "Rotwert"},    {kHelpPopupGreen, "Grünwert"},
+        {kHelpPopupBlue, "Blauwert"},        {kHelpPopupHtmlCode, "HTML - Code:"}, {kHelpPopupPreview, "Gewählte Farbe"},
+        {kHelpPopupGetHtml, "HTML-Code"},    {kHelpPopupGetRgb, "RGB-Wert"},   {kHelpPopupExit, "Beenden"},
     };
     for (const auto& [number, label] : popups) {
         const HelpEntry* popup = parse.file.Popup(number);

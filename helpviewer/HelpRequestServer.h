@@ -1,12 +1,14 @@
 #pragma once
-// The running viewer's end of the socket: takes one request line per connection, answers
-// "OK" to a valid one and drops anything else. Only the same user can connect.
-#include "platform/help/HelpProtocol.h"
+// The running viewer's end of the socket: takes one request per connection, answers "OK" to
+// a valid one and drops anything else. Only the same user can connect.
+#include "platform/help/HelpRequest.h"
 
 #include <QLocalServer>
 #include <QObject>
 
 #include <functional>
+
+class QLocalSocket;
 
 namespace chromvis {
 
@@ -15,7 +17,7 @@ class HelpRequestServer : public QObject {
 public:
     using Handler = std::function<void(const HelpRequest&)>;
 
-    // A client that has not sent its line by then is dropped.
+    // A client that has not sent its request by then is dropped.
     static constexpr int kClientTimeoutMs = 2000;
     // More clients at once than this are refused; one user never needs more.
     static constexpr int kMaxClients = 8;
@@ -23,16 +25,16 @@ public:
     explicit HelpRequestServer(Handler handler, QObject* parent = nullptr);
 
     // Takes over a socket left behind by a viewer that died; call it only after checking
-    // that no viewer answers on that name.
-    bool Listen(const QString& serverName);
-    QString FullServerName() const { return server_.fullServerName(); }
+    // that no viewer answers on that path.
+    bool Listen(const QString& socketPath);
 
 private:
     void OnNewConnection();
+    void ReadRequest(QLocalSocket* socket);
 
-    Handler handler_;
-    int clients_ = 0;  // before server_, which takes the open sockets with it
-    QLocalServer server_;
+    Handler m_handler;
+    int m_clients = 0;  // before m_server, which takes the open sockets with it
+    QLocalServer m_server;
 };
 
 }  // namespace chromvis

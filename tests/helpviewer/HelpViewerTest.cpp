@@ -1,9 +1,14 @@
 // The viewer on Qt's offscreen platform: a topic renders and its links work, a popup
 // closes on a key or a click, a bad file is reported in the window, and a second viewer
 // hands its request to the first instead of opening another window.
-#include "platform/help/HelpProtocol.h"
-#include "platform/help/HelpViewer.h"
+#include "helpviewer/HelpViewer.h"
 
+#include "helpviewer/HelpPages.h"
+#include "helpviewer/HelpPopup.h"
+#include "helpviewer/HelpWindow.h"
+#include "platform/help/HelpRequest.h"
+
+#include <QAccessible>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -14,6 +19,13 @@
 namespace chromvis {
 
 namespace {
+
+HelpRequest Contents(const QString& file) { return {HelpRequest::Kind::Contents, file.toStdString(), 0, 0, 0}; }
+HelpRequest Topic(const QString& file, int number) { return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0}; }
+HelpRequest Popup(const QString& file, int number, QPoint at)
+{
+    return {HelpRequest::Kind::Popup, file.toStdString(), number, at.x(), at.y()};
+}
 
 const char kHelpText[] =
     "@chromvis-help 1\n"
@@ -28,6 +40,8 @@ const char kHelpText[] =
     "<p>Antworten auf Fragen.</p>\n"
     "@popup 6\n"
     "<p>Kurzhilfe zu Feld sechs.</p>\n"
+    "@popup 7\n"
+    "<p><b>Rotwert:</b> der <b>Rotanteil</b>.</p>\n"
     "@end\n";
 
 // Clicks the middle of the first occurrence of `text` in the browser.
@@ -60,9 +74,9 @@ class HelpViewerTest : public QObject {
 private slots:
     void init()
     {
-        QVERIFY(directory_.isValid());
-        file_ = directory_.filePath(QStringLiteral("chromvis.hlp"));
-        QFile out(file_);
+        QVERIFY(m_directory.isValid());
+        m_file = m_directory.filePath(QStringLiteral("chromvis.hlp"));
+        QFile out(m_file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(kHelpText);
     }
@@ -70,7 +84,7 @@ private slots:
     void rendersTopicAndFollowsLinks()
     {
         HelpViewer viewer(0);
-        viewer.Handle(HelpRequest::Topic(file_, 1));
+        viewer.Handle(Topic(m_file, 1));
         HelpWindow* window = viewer.Window();
         HelpBrowser* browser = window->Browser();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -87,7 +101,7 @@ private slots:
         QVERIFY(browser->toPlainText().contains(QStringLiteral("Text des ersten Themas.")));
 
         // A later request lands in the same window.
-        viewer.Handle(HelpRequest::Topic(file_, 2));
+        viewer.Handle(Topic(m_file, 2));
         QCOMPARE(viewer.Window(), window);
         QVERIFY(browser->toPlainText().contains(QStringLiteral("Text des zweiten Themas.")));
     }
@@ -95,13 +109,13 @@ private slots:
     void showsAnEditedFileOnTheNextRequest()
     {
         HelpViewer viewer(0);
-        viewer.Handle(HelpRequest::Topic(file_, 2));
-        QFile out(file_);
+        viewer.Handle(Topic(m_file, 2));
+        QFile out(m_file);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(QByteArray(kHelpText).replace("zweiten Themas", "geänderten Themas"));
         out.close();
 
-        viewer.Handle(HelpRequest::Topic(file_, 2));
+        viewer.Handle(Topic(m_file, 2));
         QVERIFY(viewer.Window()->Browser()->toPlainText().contains(QStringLiteral("geänderten Themas")));
     }
 
@@ -110,7 +124,7 @@ private slots:
         HelpViewer viewer(0);
         HelpPopup* popup = viewer.Popup();
 
-        viewer.Handle(HelpRequest::Popup(file_, 6, QPoint(40, 50)));
+        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         QVERIFY(popup->Text()->toPlainText().contains(QStringLiteral("Kurzhilfe zu Feld sechs.")));
         QCOMPARE(popup->pos(), QPoint(40, 50));
@@ -118,10 +132,31 @@ private slots:
         QTest::keyClick(popup, Qt::Key_A);
         QVERIFY(!popup->isVisible());
 
-        viewer.Handle(HelpRequest::Popup(file_, 6, QPoint(40, 50)));
+        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));
         QVERIFY(QTest::qWaitForWindowExposed(popup));
         QTest::mouseClick(popup->Text()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!popup->isVisible());
+    }
+
+    // A screen reader hears a tool tip named after the control, and can read its text.
+    void popupIsATipNamedAfterItsControl()
+    {
+        QAccessible::installFactory(HelpPopup::AccessibleFactory);
+        HelpViewer viewer(0);
+        viewer.Handle(Popup(m_file, 7, QPoint(40, 50)));
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.Popup()));
+        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(viewer.Popup());
+        QVERIFY(popup);
+        QCOMPARE(popup->role(), QAccessible::ToolTip);
+        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Rotwert"));
+        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Popup()->Text());
+        QVERIFY(text && text->textInterface());
+        QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
+                 QStringLiteral("Rotwert: der Rotanteil."));
+
+        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));  // no bold words
+        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Kurzhilfe"));
+        QAccessible::removeFactory(HelpPopup::AccessibleFactory);
     }
 
     void unreadableFileIsReportedInGerman_data()
@@ -135,7 +170,7 @@ private slots:
     void unreadableFileIsReportedInGerman()
     {
         QFETCH(QByteArray, content);
-        const QString path = directory_.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".hlp"));
+        const QString path = m_directory.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".hlp"));
         if (!content.isNull()) {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -143,34 +178,36 @@ private slots:
         }
         HelpViewer viewer(0);
 
-        viewer.Handle(HelpRequest::Contents(path));
+        viewer.Handle(Contents(path));
         QVERIFY(viewer.Window()->isVisible());
         const QString expected = QStringLiteral("Die Hilfedatei „%1“ konnte nicht gelesen werden.").arg(path);
         QVERIFY2(viewer.Window()->Browser()->toPlainText().contains(expected),
                  qPrintable(viewer.Window()->Browser()->toPlainText()));
 
-        viewer.Handle(HelpRequest::Popup(path, 6, QPoint(10, 10)));
+        viewer.Handle(Popup(path, 6, QPoint(10, 10)));
         QVERIFY(viewer.Popup()->Text()->toPlainText().contains(expected));
     }
 
     void secondViewerHandsOverAndEnds()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString serverName = directory_.filePath(QStringLiteral("viewer"));
-        const QString trace = directory_.filePath(QStringLiteral("trace"));
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QString socketPath = runtime.filePath(QStringLiteral("chromvis-help"));
+        const QString trace = m_directory.filePath(QStringLiteral("trace"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("CHROMVIS_HELP_SOCKET"), serverName);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         environment.insert(QStringLiteral("CHROMVIS_HELP_TRACE"), trace);
 
         QProcess first;
         first.setProcessEnvironment(environment);
-        first.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("1"), file_});
+        first.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("1"), m_file});
         QVERIFY(first.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace), QStringList{QStringLiteral("window 1")}, 20000);
 
         QProcess second;
         second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("4"), file_});
+        second.start(QStringLiteral(CHROMVIS_HELP_VIEWER), {QStringLiteral("--topic"), QStringLiteral("4"), m_file});
         QVERIFY(second.waitForFinished(20000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
@@ -178,17 +215,17 @@ private slots:
         QCOMPARE(TraceLines(trace).last(), QStringLiteral("window 4"));
 
         // Garbage on the socket is dropped; the viewer goes on answering.
-        for (const QByteArray& junk : {QByteArray("HALLO\n"), QByteArray(64 * 1024, 'x'),
-                                       QByteArray("CHROMVIS-HELP/1 TOPIC 99999 /x\n")}) {
+        for (const QByteArray& junk : {QByteArray("HALLO\n", 7), QByteArray(64 * 1024, 'x'),
+                                       QByteArray("--topic\0" "99999\0/x\0\0", 18), QByteArray("\0", 1)}) {
             QLocalSocket socket;
-            socket.connectToServer(serverName);
+            socket.connectToServer(socketPath);
             QVERIFY(socket.waitForConnected(2000));
             socket.write(junk);
             socket.waitForBytesWritten(2000);
             socket.waitForReadyRead(300);
             QVERIFY(!socket.readAll().startsWith("OK"));
         }
-        QVERIFY(SendToRunningViewer(serverName, HelpRequest::Popup(file_, 6, QPoint(5, 5)), 2000, 5000));
+        QVERIFY(SendHelpRequest(socketPath.toStdString(), Popup(m_file, kHelpPopupRgbValue, QPoint(5, 5)), 2000, 5000));
         QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace).size(), 3, 20000);
         QCOMPARE(TraceLines(trace).last(), QStringLiteral("popup 6"));
         QCOMPARE(first.state(), QProcess::Running);
@@ -198,8 +235,8 @@ private slots:
     }
 
 private:
-    QTemporaryDir directory_;
-    QString file_;
+    QTemporaryDir m_directory;
+    QString m_file;
 };
 
 }  // namespace chromvis

@@ -1,0 +1,72 @@
+#include "helpviewer/HelpRequestServer.h"
+
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace chromvis {
+namespace {
+
+void Drop(QLocalSocket* socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
+
+}  // namespace
+
+HelpRequestServer::HelpRequestServer(Handler handler, QObject* parent) : QObject(parent), m_handler(std::move(handler))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &HelpRequestServer::OnNewConnection);
+}
+
+bool HelpRequestServer::Listen(const QString& socketPath)
+{
+    if (socketPath.isEmpty()) return false;
+    if (m_server.listen(socketPath)) return true;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
+    QLocalServer::removeServer(socketPath);
+    return m_server.listen(socketPath);
+}
+
+void HelpRequestServer::OnNewConnection()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (m_clients >= kMaxClients || !PeerIsThisUser(int(socket->socketDescriptor()))) {
+            Drop(socket);
+            continue;
+        }
+        ++m_clients;
+        socket->setReadBufferSize(qint64(kMaxHelpMessageBytes) + 1);
+        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kClientTimeoutMs, socket, [socket] { Drop(socket); });
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadRequest(socket); });
+    }
+}
+
+// The request is read only once it is complete; its bytes stay in the socket until then.
+void HelpRequestServer::ReadRequest(QLocalSocket* socket)
+{
+    const QByteArray pending = socket->peek(qint64(kMaxHelpMessageBytes) + 1);
+    const std::size_t length = HelpMessageLength(std::string_view(pending.constData(), size_t(pending.size())));
+    if (length == 0) {
+        if (std::size_t(pending.size()) > kMaxHelpMessageBytes) Drop(socket);
+        return;
+    }
+    const QByteArray message = socket->read(qint64(length));
+    QObject::disconnect(socket, &QLocalSocket::readyRead, nullptr, nullptr);
+    const auto arguments = DecodeHelpMessage(std::string_view(message.constData(), size_t(message.size())));
+    const std::optional<HelpRequest> request = arguments ? ParseHelpRequest(*arguments) : std::nullopt;
+    if (!request) {
+        Drop(socket);
+        return;
+    }
+    // Answer first: the sender waits for this, the showing can take longer.
+    socket->write(kHelpReplyAccepted.data(), qint64(kHelpReplyAccepted.size()));
+    socket->flush();
+    socket->disconnectFromServer();
+    m_handler(*request);
+}
+
+}  // namespace chromvis

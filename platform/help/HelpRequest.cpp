@@ -1,0 +1,261 @@
+#include "platform/help/HelpRequest.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace chromvis {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits without a leading zero, at most `limit`: one spelling per number.
+std::optional<int> ParseBounded(std::string_view text, int limit)
+{
+    if (text.empty() || text.size() > 7 || (text[0] == '0' && text.size() > 1)) return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseContextNumber(std::string_view text)
+{
+    const std::optional<int> number = ParseBounded(text, kMaxContextNumber);
+    if (!number || *number < 1) return std::nullopt;
+    return number;
+}
+
+// An optional minus, then as above; "-0" is not a second spelling of 0.
+std::optional<int> ParseCoordinate(std::string_view text)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    const std::optional<int> value = ParseBounded(text, kMaxHelpCoordinate);
+    if (!value || (negative && *value == 0)) return std::nullopt;
+    return negative ? -*value : *value;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no NUL.
+bool IsUtf8(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = bytes[i];
+        if (lead == 0) return false;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - i < length || bytes[i + 1] < low || bytes[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+bool IsValidPath(std::string_view path)
+{
+    return !path.empty() && path[0] == '/' && path.size() <= kMaxHelpPathBytes && IsUtf8(path);
+}
+
+}  // namespace
+
+std::vector<std::string> HelpRequestArguments(const HelpRequest& request)
+{
+    switch (request.kind) {
+    case HelpRequest::Kind::Contents: return {request.file};
+    case HelpRequest::Kind::Topic: return {"--topic", std::to_string(request.number), request.file};
+    case HelpRequest::Kind::Popup:
+        return {"--popup", std::to_string(request.number), "--at",
+                std::to_string(request.x) + ',' + std::to_string(request.y), request.file};
+    }
+    return {};
+}
+
+std::optional<HelpRequest> ParseHelpRequest(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty() || !IsValidPath(arguments.back())) return std::nullopt;
+    HelpRequest request;
+    request.file = arguments.back();
+    if (arguments.size() == 1) return request;
+
+    if (arguments.size() == 3 && arguments[0] == "--topic") {
+        const std::optional<int> number = ParseContextNumber(arguments[1]);
+        if (!number) return std::nullopt;
+        request.kind = HelpRequest::Kind::Topic;
+        request.number = *number;
+        return request;
+    }
+    if (arguments.size() == 5 && arguments[0] == "--popup" && arguments[2] == "--at") {
+        const std::optional<int> number = ParseContextNumber(arguments[1]);
+        const std::string_view at = arguments[3];
+        const std::size_t comma = at.find(',');
+        if (!number || comma == std::string_view::npos) return std::nullopt;
+        const std::optional<int> x = ParseCoordinate(at.substr(0, comma));
+        const std::optional<int> y = ParseCoordinate(at.substr(comma + 1));
+        if (!x || !y) return std::nullopt;
+        request.kind = HelpRequest::Kind::Popup;
+        request.number = *number;
+        request.x = *x;
+        request.y = *y;
+        return request;
+    }
+    return std::nullopt;
+}
+
+std::string EncodeHelpMessage(const std::vector<std::string>& arguments)
+{
+    std::string message;
+    for (const std::string& argument : arguments) {
+        message += argument;
+        message += '\0';
+    }
+    message += '\0';
+    return message;
+}
+
+std::size_t HelpMessageLength(std::string_view bytes)
+{
+    // The end is the first empty argument: a NUL at the start or right after another NUL.
+    if (!bytes.empty() && bytes[0] == '\0') return 1;
+    const std::size_t end = bytes.find(std::string_view("\0\0", 2));
+    return end == std::string_view::npos ? 0 : end + 2;
+}
+
+std::optional<std::vector<std::string>> DecodeHelpMessage(std::string_view bytes)
+{
+    if (bytes.size() > kMaxHelpMessageBytes || bytes.empty() || HelpMessageLength(bytes) != bytes.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    bytes.remove_suffix(1);  // the closing empty argument
+    while (!bytes.empty()) {
+        const std::size_t nul = bytes.find('\0');
+        arguments.emplace_back(bytes.substr(0, nul));
+        bytes.remove_prefix(nul + 1);
+    }
+    return arguments;
+}
+
+bool IsWebAddress(std::string_view scheme, std::string_view host)
+{
+    return !host.empty() && (scheme == "http" || scheme == "https");
+}
+
+std::string HelpSocketPath(const std::string& runtimeDirectory)
+{
+    if (runtimeDirectory.empty() || runtimeDirectory[0] != '/') return {};
+    return runtimeDirectory + "/chromvis-help";
+}
+
+std::string HelpLockFilePath(const std::string& socketPath) { return socketPath + ".lock"; }
+
+bool PeerIsThisUser(int fd)
+{
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer && peer.uid == ::getuid();
+}
+
+// A plain Unix stream socket: this one connection is all the program needs of a network
+// library, and leaving Qt Network out spares every start of the program loading it.
+bool SendHelpRequest(const std::string& socketPath, const HelpRequest& request, int connectMs, int replyMs)
+{
+    const std::vector<std::string> arguments = HelpRequestArguments(request);
+    if (!ParseHelpRequest(arguments)) return false;
+    sockaddr_un address{};
+    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+
+    using Clock = std::chrono::steady_clock;
+    // A listening viewer takes the connection at once; EAGAIN means its queue is full for now.
+    const Clock::time_point connectDeadline = Clock::now() + std::chrono::milliseconds(connectMs);
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN || Clock::now() >= connectDeadline) return false;
+        ::poll(nullptr, 0, 1);
+    }
+    if (!PeerIsThisUser(fd)) return false;
+
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(replyMs);
+    // Waits until the socket is ready for `events`; false once the deadline has passed.
+    const auto waitFor = [fd, &deadline](short events) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd ready{fd, events, 0};
+            const int result = ::poll(&ready, 1, int(left));
+            if (result > 0) return true;
+            if (result == 0 || errno != EINTR) return false;
+        }
+    };
+
+    const std::string message = EncodeHelpMessage(arguments);
+    for (std::size_t sent = 0; sent < message.size();) {
+        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(POLLOUT)) return false;
+        } else {
+            return false;
+        }
+    }
+
+    // The answer is one short line; anything else, or no line by the deadline, is no answer.
+    std::string reply;
+    while (reply.find('\n') == std::string::npos) {
+        if (reply.size() >= kHelpReplyAccepted.size()) return false;
+        char buffer[8];
+        const ssize_t n = ::recv(fd, buffer, kHelpReplyAccepted.size() - reply.size(), 0);
+        if (n > 0) {
+            reply.append(buffer, std::size_t(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(POLLIN)) return false;
+        } else {
+            return false;  // closed without a line, or failed
+        }
+    }
+    return reply == kHelpReplyAccepted;
+}
+
+}  // namespace chromvis

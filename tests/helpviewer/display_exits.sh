@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The viewer without a display, and losing its display while it runs: each time status 1 and
+# exactly one line on standard error, never an abort.
+#   display_exits.sh CHROMVIS_HELP HELP_FILE
+set -euo pipefail
+viewer=$1 help_file=$2
+tmp=$(mktemp -d)
+xvfb=""
+listener="" silent=""
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  [ -n "$listener" ] && kill "$listener" 2>/dev/null
+  [ -n "$silent" ] && rm -f "/tmp/.X11-unix/X$silent"
+  rm -rf "$tmp"
+}
+trap 'cleanup || true' EXIT
+mkdir -m 700 "$tmp/runtime"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+no_display="chromvis-help: Keine Anzeige erreichbar – no display could be reached."
+lost="chromvis-help: Verbindung zur Anzeige verloren – the connection to the display was lost."
+base=(env -i PATH=/usr/bin:/bin HOME="$tmp" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime")
+
+# expect_exit NAME LINE COMMAND...: COMMAND ends with status 1 and LINE as all its stderr.
+expect_exit() {
+  local name=$1 line=$2 status=0
+  shift 2
+  "$@" 2>"$tmp/stderr" || status=$?
+  [ "$status" -eq 1 ] || fail "$name: status $status, stderr: $(cat "$tmp/stderr")"
+  [ "$(cat "$tmp/stderr")" = "$line" ] || fail "$name: stderr was: $(cat "$tmp/stderr")"
+  [ "$(wc -l <"$tmp/stderr")" -eq 1 ] || fail "$name: more than one line"
+  echo "ok: $name"
+}
+
+# A display number nobody serves: the first above every X socket there is.
+unused=99
+while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+
+expect_exit "no DISPLAY, no WAYLAND_DISPLAY" "$no_display" "${base[@]}" "$viewer" --topic 4 "$help_file"
+expect_exit "a display nobody serves" "$no_display" "${base[@]}" DISPLAY=":$unused" "$viewer" --topic 4 "$help_file"
+expect_exit "a Wayland display nobody serves" "$no_display" \
+  "${base[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nobody-0 "$viewer" --topic 4 "$help_file"
+
+# A display that takes the connection and never answers: after its grace time.
+silent=$((unused + 1))
+while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
+mkdir -p /tmp/.X11-unix
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(5); time.sleep(60)' "/tmp/.X11-unix/X$silent" &
+listener=$!
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$silent" ] && break; sleep 0.05; done
+expect_exit "a display that does not answer" "$no_display" "${base[@]}" DISPLAY=":$silent" "$viewer" --topic 4 "$help_file"
+kill "$listener"
+listener=""
+rm -f "/tmp/.X11-unix/X$silent"
+silent=""
+
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_private_xvfb "$tmp"
+xvfb=$XVFB_PID
+trace="$tmp/trace"
+"${base[@]}" DISPLAY="$XVFB_DISPLAY" QT_QPA_PLATFORM=xcb CHROMVIS_HELP_TRACE="$trace" \
+  "$viewer" --topic 4 "$help_file" 2>"$tmp/lost-stderr" &
+viewer_pid=$!
+for _ in $(seq 200); do [ -s "$trace" ] && break; sleep 0.05; done
+[ -s "$trace" ] || fail "the help window never showed"
+kill "$xvfb"
+xvfb=""
+status=0
+wait "$viewer_pid" || status=$?
+[ "$status" -eq 1 ] || fail "display lost: status $status, stderr: $(cat "$tmp/lost-stderr")"
+[ "$(cat "$tmp/lost-stderr")" = "$lost" ] || fail "display lost: stderr was: $(cat "$tmp/lost-stderr")"
+echo "ok: display lost while the help window shows"
