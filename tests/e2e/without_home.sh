@@ -6,8 +6,8 @@ program=${1:?path of the chromvis executable}
 
 start_display
 mkdir -m 700 "$E2E_TMP/runtime"
-env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$E2E_TMP/runtime" \
-    "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+# Only HOME goes: the sanitizers' settings of the test run stay.
+env -u HOME XDG_RUNTIME_DIR="$E2E_TMP/runtime" "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 APP_PID=$!
 
 main=$(wait_for_window "Chromvis" 10) || fail "no main window"
