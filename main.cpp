@@ -1,4 +1,5 @@
 // Chromvis: the application, the splash window, go.
+#include "platform/DisplayConnection.h"
 #include "platform/Pictures.h"
 #include "platform/ProgramTexts.h"
 #include "ui/Program.h"
@@ -7,11 +8,11 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    const auto app = chromvis::ConnectToDisplay(argc, argv, "chromvis");
     QApplication::setApplicationName(QString::fromLatin1(chromvis::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
-    chromvis::InstallGermanToolkitTexts(app);
+    chromvis::InstallGermanToolkitTexts(*app);
     QApplication::setStyle(QStringLiteral("Fusion"));
     chromvis::Program program;
     program.Start();
@@ -19,5 +20,5 @@ int main(int argc, char** argv)
     // it nowhere (no frame, no task-bar entry): it comes once the splash is up, long before the
     // main window, which shows it.
     QApplication::setWindowIcon(chromvis::PaletteIcon());
-    return app.exec();
+    return app->exec();
 }

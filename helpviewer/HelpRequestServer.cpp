@@ -40,7 +40,13 @@ void HelpRequestServer::OnNewConnection()
         socket->setReadBufferSize(qint64(kMaxHelpMessageBytes) + 1);
         connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(kClientTimeoutMs, socket, [socket] { Drop(socket); });
+        // A timer of the socket's own, so that it goes with the socket: a single-shot timer with the
+        // socket as context stays for its whole time after the socket is gone, and a burst of
+        // popups kept hundreds of them.
+        auto* timeout = new QTimer(socket);
+        timeout->setSingleShot(true);
+        connect(timeout, &QTimer::timeout, socket, [socket] { Drop(socket); });
+        timeout->start(kClientTimeoutMs);
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadRequest(socket); });
     }
 }

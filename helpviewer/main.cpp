@@ -1,9 +1,9 @@
 // chromvis-help: shows the program's help file. One viewer per user: a second start hands
 // its request to the running one and ends, so every topic lands in the same window.
-#include "helpviewer/DisplayFailureExit.h"
 #include "helpviewer/HelpPopup.h"
 #include "helpviewer/HelpRequestServer.h"
 #include "helpviewer/HelpViewer.h"
+#include "platform/DisplayConnection.h"
 #include "platform/help/HelpRequest.h"
 
 #include <QAccessible>
@@ -57,14 +57,12 @@ std::vector<std::string> RequestArguments(const QStringList& arguments)
 
 int main(int argc, char* argv[])
 {
-    chromvis::InstallDisplayFailureExit();
-    QApplication application(argc, argv);
-    chromvis::DisplayReached();
+    const auto application = chromvis::ConnectToDisplay(argc, argv, "chromvis-help");
     // The program's window class and desktop id, so that a task bar groups both as one.
     QApplication::setApplicationName(QString::fromLatin1(chromvis::kApplicationName));
     QApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     QApplication::setQuitOnLastWindowClosed(false);
-    InstallGermanToolkitTexts(application);
+    InstallGermanToolkitTexts(*application);
     QAccessible::installFactory(chromvis::HelpPopup::AccessibleFactory);
 
     const std::optional<chromvis::HelpRequest> request =

@@ -6,9 +6,28 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <deque>
 
 namespace chromvis {
+namespace {
+
+// The palette last seen with the same colors as `palette`, so that drawing with it finds
+// the pictures the style cached before. Few color sets ever reach a button; the oldest is
+// dropped should more come.
+QPalette SharedPalette(const QPalette& palette)
+{
+    constexpr std::size_t kKept = 16;
+    static std::deque<QPalette> seen;
+    for (const QPalette& each : seen)
+        if (each == palette) return each;
+    if (seen.size() == kKept) seen.pop_front();
+    seen.push_back(palette);
+    return palette;
+}
+
+}  // namespace
 
 void Place(QWidget* control, int left, int top, int width, int height)
 {
@@ -101,9 +120,23 @@ void SetCaptionFittingWidth(QLabel* label, const QString& caption)
     label->setFont(font);
 }
 
+CommandButton::CommandButton(QWidget* container, const QString& caption) : QPushButton(caption, container) {}
+
+void CommandButton::paintEvent(QPaintEvent*)
+{
+    // What QPushButton draws, with the shared palette in place of the button's own.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QPalette::ColorGroup group = option.palette.currentColorGroup();
+    option.palette = SharedPalette(option.palette);
+    option.palette.setCurrentColorGroup(group);
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips)
 {
-    auto* button = new QPushButton(caption, container);
+    auto* button = new CommandButton(container, caption);
     button->setObjectName(name);
     button->setAccessibleName(caption);
     button->setAutoDefault(true);

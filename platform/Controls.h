@@ -3,10 +3,10 @@
 // twips inside the container's client area, fonts by name and point size, colors as color values.
 #include <QFrame>
 #include <QPixmap>
+#include <QPushButton>
 #include <cstdint>
 
 class QLabel;
-class QPushButton;
 class QWidget;
 
 namespace chromvis {
@@ -35,6 +35,19 @@ QLabel* CreateLabel(QWidget* container, const QString& name, const QString& capt
 // computer does. Such a text is drawn with its letters closer together, just as much as it
 // needs to fit, so that the layout stays as it is; a text that fits keeps the label's font.
 void SetCaptionFittingWidth(QLabel* label, const QString& caption);
+
+// A push button as the style draws it, but always with one palette object for one set of
+// colors. Qt's styles keep pictures of buttons in the application's pixmap cache under the
+// identity of the palette they are drawn with, not its colors; a button inside a container with
+// colors of its own gets a palette of a new identity every time its window opens, and each
+// opening would leave another picture in that cache (up to its limit of 10 MB).
+class CommandButton : public QPushButton {
+public:
+    explicit CommandButton(QWidget* container, const QString& caption = QString());
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // A button at `twips`; Enter presses the button that has the focus.
 QPushButton* CreateButton(QWidget* container, const QString& name, const QString& caption, QRect twips);

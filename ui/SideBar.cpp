@@ -15,7 +15,7 @@ SideBar CreateSideBar(QWidget* window, int height)
     bar.picLeiste->setFont(WindowFont(QStringLiteral("MS Sans Serif"), 8.25));
     bar.picLeiste->setAccessibleName(QStringLiteral("Seitenleiste"));
 
-    bar.cmdLeiste = new QPushButton(bar.picLeiste);
+    bar.cmdLeiste = new CommandButton(bar.picLeiste);
     bar.cmdLeiste->setObjectName(QStringLiteral("cmdLeiste"));
     Place(bar.cmdLeiste, 0, 0, 800, 255);
     bar.cmdLeiste->setEnabled(false);

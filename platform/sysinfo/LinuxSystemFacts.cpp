@@ -1,6 +1,8 @@
 #include "platform/sysinfo/LinuxSystemFacts.h"
 
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <utility>
 
 namespace chromvis {
@@ -68,6 +71,30 @@ std::string UnquoteOsReleaseValue(std::string_view raw)
     return text;
 }
 
+// The first `limit` bytes of the regular file at `path`; nullopt when there is none that can be
+// opened. Opened without waiting, so that a pipe put in its place cannot hold the window up, and
+// read only so far, so that a device that never ends (a link to /dev/zero) cannot either.
+std::optional<std::string> ReadRegularFile(const std::string& path, std::size_t limit)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::string> content;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        content.emplace(limit, '\0');
+        std::size_t got = 0;
+        while (got < limit) {
+            const ssize_t n = ::read(fd, content->data() + got, limit - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        content->resize(got);
+    }
+    ::close(fd);
+    return content;
+}
+
 // Stores `text` by the QueryValue contract.
 FactsStatus StoreText(const std::string& text, std::uint32_t& type, std::uint8_t* buffer, std::uint32_t& size)
 {
@@ -90,7 +117,7 @@ LinuxSystemFactsStore::LinuxSystemFactsStore() : LinuxSystemFactsStore(LinuxFact
 
 LinuxSystemFactsStore::LinuxSystemFactsStore(LinuxFactSources sources) : sources_(std::move(sources))
 {
-    if (!sources_.owner) sources_.owner = AccountOwnerName;
+    if (!sources_.owner) sources_.owner = [] { return AccountOwnerName(::getuid()); };
     if (!sources_.organization) sources_.organization = OrganizationFromEnvironment;
 }
 
@@ -143,9 +170,10 @@ std::uint64_t LinuxMemoryStatus::TotalPhysicalBytes()
 std::optional<std::string> PrettyNameFromOsRelease(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
-        std::ifstream file(path);
-        if (!file) continue;
+        const std::optional<std::string> content = ReadRegularFile(path, kOsReleaseReadLimit);
+        if (!content) continue;
 
+        std::istringstream file(*content);
         std::optional<std::string> prettyName;
         std::string line;
         while (std::getline(file, line)) {
@@ -165,14 +193,14 @@ std::string OwnerFromAccount(std::string_view gecos, std::string_view login)
     return std::string(fullName.empty() ? login : fullName);
 }
 
-std::optional<std::string> AccountOwnerName()
+std::optional<std::string> AccountOwnerName(uid_t uid)
 {
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> scratch(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
     passwd entry {};
     passwd* found = nullptr;
     int rc;
-    while ((rc = ::getpwuid_r(::getuid(), &entry, scratch.data(), scratch.size(), &found)) == ERANGE
+    while ((rc = ::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found)) == ERANGE
            && scratch.size() < (1u << 20))
         scratch.resize(scratch.size() * 2);
     if (rc != 0 || found == nullptr) return std::nullopt;

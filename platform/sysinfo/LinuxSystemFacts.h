@@ -8,6 +8,9 @@
 #include "platform/sysinfo/MemoryStatus.h"
 #include "platform/sysinfo/SystemFactsStore.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,9 +22,10 @@ namespace chromvis {
 
 // Each source answers nullopt when it does not know its fact. Replaceable for tests.
 struct LinuxFactSources {
-    // Only the first of these files that can be opened is read, as os-release(5) asks.
+    // Only the first of these that is a file that can be opened is read, as os-release(5)
+    // asks; a directory, a pipe or a device there counts as no file.
     std::vector<std::string> osReleasePaths{"/etc/os-release", "/usr/lib/os-release"};
-    std::function<std::optional<std::string>()> owner;         // empty: AccountOwnerName
+    std::function<std::optional<std::string>()> owner;         // empty: AccountOwnerName(getuid())
     std::function<std::optional<std::string>()> organization;  // empty: OrganizationFromEnvironment
 };
 
@@ -54,15 +58,17 @@ public:
 
 // PRETTY_NAME of the first readable file among `paths`, its quoting undone: double or
 // single quotes, backslash escapes as in the shell. nullopt when no file can be read or
-// the first readable one has no PRETTY_NAME.
+// the first readable one has no PRETTY_NAME in its first kOsReleaseReadLimit bytes.
+inline constexpr std::size_t kOsReleaseReadLimit = 64 * 1024;
 std::optional<std::string> PrettyNameFromOsRelease(const std::vector<std::string>& paths);
 
 // The owner's name from a password database entry: GECOS up to its first comma, or the
 // login name when that part is empty.
 std::string OwnerFromAccount(std::string_view gecos, std::string_view login);
 
-// The running account's owner name (getpwuid_r of getuid()); nullopt without an entry.
-std::optional<std::string> AccountOwnerName();
+// The owner name of account `uid` (getpwuid_r); nullopt without an entry. The store asks for
+// the running account, getuid().
+std::optional<std::string> AccountOwnerName(uid_t uid);
 
 // ORGANIZATION when it is set, even to nothing.
 std::optional<std::string> OrganizationFromEnvironment();

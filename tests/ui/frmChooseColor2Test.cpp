@@ -10,8 +10,12 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <memory>
+#include <set>
 
 using namespace chromvis;
 using chromvis::testing::FindControl;
@@ -21,6 +25,21 @@ using chromvis::testing::Message;
 namespace {
 const QString kGreenMessage = Message(messages::kGreenOutOfRange);
 const QString kBlueMessage = Message(messages::kBlueOutOfRange);
+
+// Fusion, noting the palette each button of a palette window is drawn with. The style keeps
+// the picture of a button in the application's pixmap cache under that palette's identity.
+class ButtonPaletteStyle : public QProxyStyle {
+public:
+    ButtonPaletteStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_PushButton && widget && widget->window()->objectName() == QLatin1String("frmChooseColor2"))
+            paletteKeys.insert(option->palette.cacheKey());
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable std::set<qint64> paletteKeys;
+};
 }  // namespace
 
 class frmChooseColor2Test : public QObject {
@@ -201,6 +220,30 @@ private slots:
         QTest::mouseRelease(window, Qt::RightButton, {}, QPoint(200, 300));
         QCOMPARE(cancel->palette().color(QPalette::WindowText), QColor(0xC0, 0xC0, 0xC0));
         QVERIFY(palette->isVisible());
+    }
+
+    void openingsLeaveNothingBehind()
+    {
+        palette.reset();
+        const QString usualStyle = QApplication::style()->name();
+        auto* style = new ButtonPaletteStyle;
+        QApplication::setStyle(style);
+        const qsizetype widgetsBefore = QApplication::allWidgets().size();
+        for (int opening = 0; opening < 20; ++opening) {
+            palette = std::make_unique<frmChooseColor2>(*main);
+            palette->show();
+            QVERIFY(QTest::qWaitForWindowExposed(palette.get()));
+            palette->grab();
+            if (opening % 2) PressAndRelease(CellCentre(3, 3), CellCentre(3, 3));
+            else testing::Click(FindControl(palette.get(), "lblCancel"));
+            QVERIFY(!palette->isVisible());
+            palette.reset();
+        }
+        const std::size_t buttonPalettes = style->paletteKeys.size();
+        QApplication::setStyle(usualStyle);
+        QCOMPARE(QApplication::allWidgets().size(), widgetsBefore);
+        // One picture of the side bar's button for all openings, not a new one each time.
+        QCOMPARE(buttonPalettes, std::size_t(1));
     }
 };
 

@@ -6,10 +6,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -122,6 +127,42 @@ TEST_F(LinuxFacts, OsReleaseFallsBackOnlyWhenTheFirstFileIsMissing)
     EXPECT_TRUE(answer.restUntouched);
 }
 
+// A damaged file gives an empty caption, the other facts stay, and nothing in place of the
+// file holds the About window up; a directory, a pipe or a device counts as no file.
+TEST_F(LinuxFacts, ADamagedOsReleaseShowsNoNameAndHoldsNothingUp)
+{
+    const std::string lib = Write("lib-os-release", "PRETTY_NAME=\"From lib\"\n");
+    const std::string etc = PathOf("etc-os-release");
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 7919) % 251 + 1);
+    const struct {
+        const char* damage;
+        std::function<void()> make;
+        QString shown;
+    } cases[] = {
+        {"junk without a name", [&] { Write("etc-os-release", junk); }, QString()},
+        {"empty", [&] { Write("etc-os-release", ""); }, QString()},
+        {"a NUL inside the name", [&] { Write("etc-os-release", std::string("PRETTY_NAME=\"Deb\0ian\"\n", 22)); }, u"Deb"_s},
+        {"cut off inside the name", [&] { Write("etc-os-release", "NAME=x\nPRETTY_NAME=\"Debian GNU/Li"); }, u"Debian GNU/Li"_s},
+        {"the name only after 64 KiB", [&] { Write("etc-os-release", std::string(kOsReleaseReadLimit, '#') + "\nPRETTY_NAME=Late\n"); },
+         QString()},
+        {"a directory", [&] { ASSERT_EQ(::mkdir(etc.c_str(), 0755), 0); }, u"From lib"_s},
+        {"a pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(etc.c_str(), 0644), 0); }, u"From lib"_s},
+        {"a link to a device without end", [&] { ASSERT_EQ(::symlink("/dev/zero", etc.c_str()), 0); }, u"From lib"_s},
+    };
+    for (const auto& each : cases) {
+        ::unlink(etc.c_str());
+        ::rmdir(etc.c_str());
+        each.make();
+        LinuxSystemFactsStore store = StoreReading({etc, lib}, "Ada", "ACME");
+        RecordingCaptions captions;
+        GetInformation(store, captions);
+        EXPECT_EQ(captions.captions.at("os"), each.shown) << each.damage;
+        EXPECT_EQ(captions.captions.at("owner"), u"Ada"_s) << each.damage;
+        EXPECT_EQ(captions.captions.at("company"), u"ACME"_s) << each.damage;
+    }
+}
+
 TEST_F(LinuxFacts, QueryWritesTextAndNulOrLeavesTheBufferAlone)
 {
     LinuxSystemFactsStore store = StoreReading({PathOf("missing")}, "Ada", "ACME");
@@ -204,9 +245,35 @@ TEST(OwnerFromAccount, TakesTheFullNameUpToTheFirstCommaElseTheLogin)
 
 TEST(AccountOwnerName, NamesTheRunningAccount)
 {
-    const std::optional<std::string> owner = AccountOwnerName();
+    const std::optional<std::string> owner = AccountOwnerName(::getuid());
     ASSERT_TRUE(owner.has_value());
     EXPECT_FALSE(owner->empty());
+}
+
+// Running under an account the password database does not know: the owner's caption is
+// empty, the rest as usual.
+TEST_F(LinuxFacts, AnAccountWithoutPasswordEntryHasNoOwner)
+{
+    uid_t unknown = 0;
+    for (uid_t candidate : {uid_t(2147480001), uid_t(2147480002), uid_t(3999999999u), uid_t(54321)}) {
+        if (::getpwuid(candidate) == nullptr) {
+            unknown = candidate;
+            break;
+        }
+    }
+    if (unknown == 0) GTEST_SKIP() << "every candidate uid has an entry here";
+    EXPECT_EQ(AccountOwnerName(unknown), std::nullopt);
+
+    LinuxFactSources sources;
+    sources.osReleasePaths = {Write("os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")};
+    sources.owner = [unknown] { return AccountOwnerName(unknown); };
+    sources.organization = [] { return std::optional<std::string>("ACME"); };
+    LinuxSystemFactsStore store(std::move(sources));
+    RecordingCaptions captions;
+    GetInformation(store, captions);
+    EXPECT_EQ(captions.captions.at("owner"), QString());
+    EXPECT_EQ(captions.captions.at("os"), u"Debian GNU/Linux 12 (bookworm)"_s);
+    EXPECT_EQ(captions.captions.at("company"), u"ACME"_s);
 }
 
 TEST(OrganizationFromEnvironment, IsDeliveredWhenSetEvenEmpty)

@@ -1,0 +1,193 @@
+#include "platform/DisplayConnection.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace chromvis {
+namespace {
+
+constexpr const char kNoDisplay[] = "Keine Anzeige erreichbar – no display could be reached.";
+constexpr const char kDisplayLost[] = "Verbindung zur Anzeige verloren – the connection to the display was lost.";
+
+// What the toolkit's callbacks need to know; they are plain functions.
+struct Watch {
+    const char* program = "chromvis";
+    int standardError = STDERR_FILENO;  // the real one, also while the toolkit's is held back
+    bool connecting = false;
+    QtMessageHandler toolkitHandler = nullptr;
+    xcb_connection_t* x11 = nullptr;
+};
+
+Watch& TheWatch()
+{
+    static Watch watch;
+    return watch;
+}
+
+// Ends at once: after the display is gone the toolkit's own exit would run destructors that
+// still talk to it.
+[[noreturn]] void EndWith(const char* what)
+{
+    const std::string line = std::string(TheWatch().program) + ": " + what + "\n";
+    (void)!write(TheWatch().standardError, line.data(), line.size());
+    std::_Exit(1);
+}
+
+void OnToolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const Watch& watch = TheWatch();
+    // A fatal message while the application is being made is the platform plugin giving up.
+    if (watch.connecting && type == QtFatalMsg) EndWith(kNoDisplay);
+    // Qt reports a broken X connection with a warning and then calls exit().
+    if (watch.x11 && xcb_connection_has_error(watch.x11)) EndWith(kDisplayLost);
+    watch.toolkitHandler(type, context, message);
+}
+
+// What the toolkit and the libraries below it write to standard error while they connect goes
+// into memory, and out after all only if the connection was made.
+class HeldBackStandardError {
+public:
+    HeldBackStandardError()
+    {
+        m_held = memfd_create("chromvis-stderr", MFD_CLOEXEC);
+        m_saved = dup(STDERR_FILENO);
+        if (m_held < 0 || m_saved < 0 || dup2(m_held, STDERR_FILENO) < 0) {
+            Close();
+            return;
+        }
+        TheWatch().standardError = m_saved;
+    }
+    ~HeldBackStandardError()
+    {
+        if (m_saved < 0) return;
+        dup2(m_saved, STDERR_FILENO);
+        TheWatch().standardError = STDERR_FILENO;
+        char buffer[4096];
+        for (off_t at = 0;;) {
+            const ssize_t got = pread(m_held, buffer, sizeof buffer, at);
+            if (got <= 0 || write(STDERR_FILENO, buffer, size_t(got)) != got) break;
+            at += got;
+        }
+        Close();
+    }
+    HeldBackStandardError(const HeldBackStandardError&) = delete;
+    HeldBackStandardError& operator=(const HeldBackStandardError&) = delete;
+
+private:
+    void Close()
+    {
+        if (m_held >= 0) close(m_held);
+        if (m_saved >= 0) close(m_saved);
+        m_held = m_saved = -1;
+    }
+
+    int m_held = -1;
+    int m_saved = -1;
+};
+
+// An X server that takes the connection but never answers would keep Qt waiting for ever.
+class AnswerDeadline {
+public:
+    AnswerDeadline()
+        : m_thread([this] {
+              std::unique_lock lock(m_mutex);
+              if (!m_met.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds), [this] { return m_done; }))
+                  EndWith(kNoDisplay);
+          })
+    {
+    }
+    ~AnswerDeadline()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_met.notify_one();
+        m_thread.join();
+    }
+    AnswerDeadline(const AnswerDeadline&) = delete;
+    AnswerDeadline& operator=(const AnswerDeadline&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_met;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Qt's X11 plugin sets every window's title through Xlib as well. With Qt reading the events,
+// Xlib keeps a 24-byte note of each request it sent until it next waits for a reply, which it
+// otherwise never does: every window opened left three such notes for good, and the heap around
+// them could no longer be reused (about 330 kB per 1,000 openings of the palette window). One
+// round trip after a window is shown lets Xlib drop them.
+class XlibNotesDrain : public QObject {
+public:
+    XlibNotesDrain(Display* display, QObject* parent) : QObject(parent), m_display(display) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWindowType() && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pending = false;
+                    XSync(m_display, False);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    Display* m_display;
+    bool m_pending = false;
+};
+
+void WatchX11Connection(QApplication& application)
+{
+    // Only Qt's X11 plugin has a real connection: the offscreen one answers the same native
+    // interface with none.
+    auto* x11 = application.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || QGuiApplication::platformName() != QLatin1String("xcb") || !x11->display() || !x11->connection())
+        return;
+    TheWatch().x11 = x11->connection();
+    // Xlib notices a broken connection in its own calls first at times.
+    XSetIOErrorHandler([](Display*) -> int { EndWith(kDisplayLost); });
+    application.installEventFilter(new XlibNotesDrain(x11->display(), &application));
+}
+
+}  // namespace
+
+std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const char* programName)
+{
+    Watch& watch = TheWatch();
+    watch.program = programName;
+    watch.toolkitHandler = qInstallMessageHandler(OnToolkitMessage);
+    std::unique_ptr<QApplication> application;
+    {
+        const HeldBackStandardError held;
+        const AnswerDeadline deadline;
+        watch.connecting = true;
+        application = std::make_unique<QApplication>(argc, argv);
+        watch.connecting = false;
+    }
+    WatchX11Connection(*application);
+    return application;
+}
+
+}  // namespace chromvis
