@@ -259,7 +259,10 @@ void Parser::Directive(int line, std::string_view text)
         m_ended = true;
         return;
     }
-    Skip(line, "unbekannte Anweisung " + Quoted("@" + Shortened(name)) + "; der Abschnitt wird übersprungen.");
+    // Appended, not "@" + …: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string directive(1, '@');
+    directive += Shortened(name);
+    Skip(line, "unbekannte Anweisung " + Quoted(directive) + "; der Abschnitt wird übersprungen.");
 }
 
 void Parser::BodyLine(int line, std::string_view text)
