@@ -18,9 +18,8 @@ if ! dpkg-query -W -f='${Status}' libxcb-xtest0-dev 2>/dev/null | grep -q "insta
 fi
 
 mkdir -p build-bench
-if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCHROMVIS_BENCH=ON -DCHROMVIS_BUILD_TESTS=OFF &&
-       cmake --build build-bench -j"$(nproc)" --target chromvis chromvis-help chromvis-soak-driver
-     } >build-bench/build.log 2>&1; then
+# The benchmark preset of CMakePresets.json, as bench/run.sh builds it.
+if ! { cmake --preset benchmark && cmake --build --preset benchmark -j"$(nproc)"; } >build-bench/build.log 2>&1; then
   tail -n 40 build-bench/build.log
   echo "The Release build failed; the whole log is in build-bench/build.log." >&2
   exit 1
