@@ -12,7 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick openbox
   weston qt6-wayland
   dbus-daemon at-spi2-core python3-pyatspi
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   desktop-file-utils appstream dpkg-dev file lintian
 )
 

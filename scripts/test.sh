@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Chromvis and runs every test through ctest. Then builds it all again with
-# AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, and gives each
+# Checks the C++ formatting, builds Chromvis (warnings are errors) and runs every test through
+# ctest. Then builds it all again with AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, and gives each
 # libFuzzer target a bounded run (CHROMVIS_FUZZ_SECONDS each, default 60). The build trees are
 # the presets of CMakePresets.json: build/, build-asan/, build-fuzz/.
 #   scripts/test.sh [--quick]     (--quick: only the first build and its ctest)
@@ -18,6 +18,8 @@ lap() { timings+=("$(printf '%-28s %4ds' "$1" $((SECONDS - started)))"); started
 
 scripts/install-deps.sh
 lap "install-deps"
+scripts/check-format.sh
+lap "format"
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
 lap "build"
