@@ -50,7 +50,8 @@ void Report(const char* name, std::vector<Sample> samples)
 {
     if (samples.empty()) return;
     auto print = [&](const char* what, auto member) {
-        std::sort(samples.begin(), samples.end(), [&](const Sample& a, const Sample& b) { return a.*member < b.*member; });
+        std::sort(samples.begin(), samples.end(),
+                  [&](const Sample& a, const Sample& b) { return a.*member < b.*member; });
         std::printf("%-5s %-22s median %7.1f ms   min %7.1f   max %7.1f   (n=%zu)\n", name, what,
                     samples[samples.size() / 2].*member, samples.front().*member, samples.back().*member,
                     samples.size());
@@ -107,7 +108,8 @@ int main(int argc, char* argv[])
     }
     for (int i = 0; i < warmRuns; ++i) {
         // Each of the nine controls' popups in turn.
-        const int popup = chromvis::kHelpPopupRgbValue + i % (chromvis::kHelpPopupExit - chromvis::kHelpPopupRgbValue + 1);
+        const int popup = chromvis::kHelpPopupRgbValue +
+                          i % (chromvis::kHelpPopupExit - chromvis::kHelpPopupRgbValue + 1);
         if (const auto sample = measure(popup)) warm.push_back(*sample);
         QThread::msleep(100);
     }

@@ -117,7 +117,8 @@ Options ParseOptions(int argc, char** argv)
     }
     for (; i < argc; ++i) options.command.push_back(argv[i]);
     options.command.push_back(nullptr);
-    if (options.command.size() < 2) Die("usage: [--palette N] [--about N] [--popups N] [--keys N] [--warm-up N] -- PROGRAM");
+    if (options.command.size() < 2)
+        Die("usage: [--palette N] [--about N] [--popups N] [--keys N] [--warm-up N] -- PROGRAM");
     return options;
 }
 
@@ -206,8 +207,8 @@ public:
     Rgb Pixel(int x, int y)
     {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            m_connection, xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(x), int16_t(y), 1, 1, ~0u),
-            nullptr);
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr);
         if (!reply || xcb_get_image_data_length(reply) < 3) Die("cannot read the screen");
         const uint8_t* bgr = xcb_get_image_data(reply);
         const Rgb rgb{bgr[2], bgr[1], bgr[0]};
@@ -235,7 +236,8 @@ public:
         if (withControl) xcb_test_fake_input(m_connection, XCB_KEY_PRESS, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_connection, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        if (withControl) xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (withControl)
+            xcb_test_fake_input(m_connection, XCB_KEY_RELEASE, control, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         Sync();
     }
 
@@ -274,7 +276,8 @@ private:
         m_minKeycode = setup->min_keycode;
         xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
             m_connection,
-            xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+            xcb_get_keyboard_mapping(m_connection, setup->min_keycode,
+                                     uint8_t(setup->max_keycode - setup->min_keycode + 1)),
             nullptr);
         if (!reply) Die("cannot read the keyboard mapping");
         const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
@@ -292,8 +295,8 @@ private:
 
     xcb_atom_t Atom(const char* name)
     {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
         if (!reply) Die(std::string("cannot intern ") + name);
         const xcb_atom_t atom = reply->atom;
         std::free(reply);
@@ -302,10 +305,12 @@ private:
 
     std::string Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
     {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
         std::string value;
-        if (reply) value.assign(static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         size_t(xcb_get_property_value_length(reply)));
         std::free(reply);
         return value;
     }
@@ -426,7 +431,10 @@ public:
 private:
     int MainX(int twips) const { return m_left + twips / kTwipsPerPixel; }
     int MainY(int twips) const { return m_top + twips / kTwipsPerPixel; }
-    void ClickMain(int xTwips, int yTwips, uint8_t button = 1) { m_display.ClickAt(MainX(xTwips), MainY(yTwips), button); }
+    void ClickMain(int xTwips, int yTwips, uint8_t button = 1)
+    {
+        m_display.ClickAt(MainX(xTwips), MainY(yTwips), button);
+    }
 
     xcb_window_t WaitForMap(const std::string& title, const char* what)
     {

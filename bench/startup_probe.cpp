@@ -142,8 +142,8 @@ public:
     void WatchTopLevelMaps()
     {
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        xcb_generic_error_t* error =
-            xcb_request_check(m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask));
+        xcb_generic_error_t* error = xcb_request_check(
+            m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask));
         if (error) Die("cannot select SubstructureNotify on the root window");
     }
 
@@ -161,10 +161,11 @@ public:
 
     std::optional<pid_t> Pid(xcb_window_t window)
     {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, m_netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_netWmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         std::optional<pid_t> pid;
-        if (reply && xcb_get_property_value_length(reply) == 4) pid = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            pid = *static_cast<uint32_t*>(xcb_get_property_value(reply));
         std::free(reply);
         Replied();
         return pid;
@@ -264,8 +265,8 @@ private:
 
     xcb_atom_t Atom(const char* name)
     {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
         if (!reply) Die(std::string("cannot intern ") + name);
         const xcb_atom_t atom = reply->atom;
         std::free(reply);
@@ -274,10 +275,12 @@ private:
 
     std::string Property(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
     {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1024), nullptr);
         std::string value;
-        if (reply) value.assign(static_cast<const char*>(xcb_get_property_value(reply)), size_t(xcb_get_property_value_length(reply)));
+        if (reply)
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         size_t(xcb_get_property_value_length(reply)));
         std::free(reply);
         Replied();
         return value;
@@ -411,7 +414,8 @@ int main(int argc, char** argv)
         while (display.Wait(settle)) {
         }
         display.AskToClose(opened->window);
-        if (!WaitForUnmap(display, opened->window, NowMs() + kWindowTimeoutMs)) Fail(seen, "\"" + click.title + "\" did not close");
+        if (!WaitForUnmap(display, opened->window, NowMs() + kWindowTimeoutMs))
+            Fail(seen, "\"" + click.title + "\" did not close");
         const double rest = NowMs() + 200;
         while (display.Wait(rest)) {
         }

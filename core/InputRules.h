@@ -18,10 +18,10 @@ std::int16_t HtmlKeyFilter(std::int16_t keyAscii);
 // How a component box's text is judged.
 struct ComponentVerdict {
     enum class Kind {
-        Empty,        // no characters at all
-        NotDigits,    // anything but decimal digits alone ("-5", " 7", "1a")
-        AboveRange,   // a run of digits worth more than 255, however long
-        Accepted,     // 0 to 255, leading zeros allowed
+        Empty,       // no characters at all
+        NotDigits,   // anything but decimal digits alone ("-5", " 7", "1a")
+        AboveRange,  // a run of digits worth more than 255, however long
+        Accepted,    // 0 to 255, leading zeros allowed
     };
     Kind kind;
     std::uint8_t value = 0;  // meaningful for Accepted only

@@ -11,9 +11,9 @@ inline constexpr int kPaletteRows = 36;
 inline constexpr int kPaletteCellCount = kPaletteColumns * kPaletteRows;
 inline constexpr int kPaletteCellWidth = 615;
 inline constexpr int kPaletteCellHeight = 135;
-inline constexpr int kPaletteGridWidth = kPaletteColumns * kPaletteCellWidth;    // 3690
-inline constexpr int kPaletteGridHeight = kPaletteRows * kPaletteCellHeight;     // 4860
-inline constexpr int kPaletteBlockHeight = 6 * kPaletteCellHeight;               // 810
+inline constexpr int kPaletteGridWidth = kPaletteColumns * kPaletteCellWidth;  // 3690
+inline constexpr int kPaletteGridHeight = kPaletteRows * kPaletteCellHeight;   // 4860
+inline constexpr int kPaletteBlockHeight = 6 * kPaletteCellHeight;             // 810
 inline constexpr int kPaletteComponentStep = 51;
 
 struct PaletteCell {

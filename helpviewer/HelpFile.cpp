@@ -29,10 +29,7 @@ namespace {
 constexpr std::string_view kHeader = "@chromvis-help 1";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(std::string_view text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 std::string_view Trim(std::string_view text)
 {
@@ -243,8 +240,7 @@ void Parser::Directive(int line, std::string_view text)
         if (m_sawSection || m_sawTitle) {
             Skip(line, "„@title“ darf nur einmal und nur vor dem ersten Abschnitt stehen.");
         } else if (args.empty() || args.size() > kMaxHelpTitleBytes) {
-            Skip(line, "„@title“ braucht einen Titel von höchstens " + std::to_string(kMaxHelpTitleBytes) +
-                           " Bytes.");
+            Skip(line, "„@title“ braucht einen Titel von höchstens " + std::to_string(kMaxHelpTitleBytes) + " Bytes.");
         } else {
             m_result.file.title = std::string(args);
             m_sawTitle = true;
@@ -308,8 +304,7 @@ HelpFileParse Parser::Run(std::string_view bytes)
 
         if (lineNumber == 1) {
             if (text != kHeader) {
-                AddError(1, "Das ist keine Chromvis-Hilfedatei: die erste Zeile muss " + Quoted(kHeader) +
-                                " lauten.");
+                AddError(1, "Das ist keine Chromvis-Hilfedatei: die erste Zeile muss " + Quoted(kHeader) + " lauten.");
                 return std::move(m_result);
             }
             continue;

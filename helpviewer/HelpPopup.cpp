@@ -17,7 +17,8 @@
 
 namespace chromvis {
 
-HelpPopup::HelpPopup(QWidget* parent) : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), m_text(new QTextBrowser(this))
+HelpPopup::HelpPopup(QWidget* parent)
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), m_text(new QTextBrowser(this))
 {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);

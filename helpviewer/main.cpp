@@ -65,8 +65,8 @@ int main(int argc, char* argv[])
     InstallGermanToolkitTexts(*application);
     QAccessible::installFactory(chromvis::HelpPopup::AccessibleFactory);
 
-    const std::optional<chromvis::HelpRequest> request =
-        chromvis::ParseHelpRequest(RequestArguments(QApplication::arguments().mid(1)));
+    const std::optional<chromvis::HelpRequest> request = chromvis::ParseHelpRequest(
+        RequestArguments(QApplication::arguments().mid(1)));
     if (!request) {
         std::fputs("Aufruf: chromvis-help [--topic NR | --popup NR --at X,Y] HILFEDATEI\n", stderr);
         return 2;

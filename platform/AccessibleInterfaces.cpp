@@ -16,10 +16,7 @@ namespace chromvis {
 namespace {
 
 // Runs `press` once the accessibility request that asked for it has been answered.
-void PressLater(QWidget* control, std::function<void()> press)
-{
-    QTimer::singleShot(0, control, std::move(press));
-}
+void PressLater(QWidget* control, std::function<void()> press) { QTimer::singleShot(0, control, std::move(press)); }
 
 QAccessible::Role RoleOf(QWidget* widget, const AccessibleTraits& traits)
 {
@@ -73,7 +70,8 @@ public:
     {
         if (name != pressAction() || !isValid()) return;
         PressLater(m_control, [control = m_control, index = m_index] {
-            if (AccessibleTraits* traits = control ? AccessibleTraits::Find(control) : nullptr) traits->parts.press(index);
+            if (AccessibleTraits* traits = control ? AccessibleTraits::Find(control) : nullptr)
+                traits->parts.press(index);
         });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -89,7 +87,9 @@ private:
 // ones, and the parts drawn inside it after them.
 class TraitsAccessible final : public QAccessibleWidget {
 public:
-    explicit TraitsAccessible(QWidget* widget) : QAccessibleWidget(widget, RoleOf(widget, *AccessibleTraits::Find(widget))) {}
+    explicit TraitsAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, RoleOf(widget, *AccessibleTraits::Find(widget)))
+    {}
 
     ~TraitsAccessible() override
     {
@@ -114,7 +114,8 @@ public:
         for (int i = 0; i < int(children.size()); ++i)
             if (child && child->object() == children[i]) return i;
         for (int i = 0; i < int(m_partIds.size()); ++i)
-            if (m_partIds[i] && QAccessible::accessibleInterface(m_partIds[i]) == child) return int(children.size()) + i;
+            if (m_partIds[i] && QAccessible::accessibleInterface(m_partIds[i]) == child)
+                return int(children.size()) + i;
         return -1;
     }
 
@@ -163,7 +164,8 @@ private:
     {
         if (index >= Traits().parts.count) return nullptr;
         if (int(m_partIds.size()) < Traits().parts.count) m_partIds.resize(Traits().parts.count, 0);
-        if (!m_partIds[index]) m_partIds[index] = QAccessible::registerAccessibleInterface(new PartAccessible(widget(), index));
+        if (!m_partIds[index])
+            m_partIds[index] = QAccessible::registerAccessibleInterface(new PartAccessible(widget(), index));
         return QAccessible::accessibleInterface(m_partIds[index]);
     }
 

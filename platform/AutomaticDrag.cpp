@@ -49,8 +49,7 @@ bool AutomaticDrag::eventFilter(QObject*, QEvent* event)
     case QEvent::MouseButtonRelease:
         if (static_cast<const QMouseEvent&>(*event).button() == Qt::LeftButton) m_armed = false;
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

@@ -50,7 +50,8 @@ ControlEvents::ControlEvents(QWidget* control) : QObject(control)
 
 ControlEvents& ControlEvents::Of(QWidget* control)
 {
-    if (auto* existing = control->findChild<ControlEvents*>(QStringLiteral("ControlEvents"), Qt::FindDirectChildrenOnly))
+    if (auto* existing = control->findChild<ControlEvents*>(QStringLiteral("ControlEvents"),
+                                                            Qt::FindDirectChildrenOnly))
         return *existing;
     return *new ControlEvents(control);
 }
@@ -97,8 +98,7 @@ bool ControlEvents::eventFilter(QObject* watched, QEvent* event)
         if (MouseMove) MouseMove(ArgsOf(mouse, mouse.buttons()));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // The control itself still sees every event: a button must still be pressable.
     return false;

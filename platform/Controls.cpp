@@ -84,7 +84,8 @@ void SetUnderline(QWidget* control, bool underline)
 
 bool IsUnderlined(const QWidget* control) { return control->font().underline(); }
 
-QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips, Qt::Alignment alignment)
+QLabel* CreateLabel(QWidget* container, const QString& name, const QString& caption, QRect twips,
+                    Qt::Alignment alignment)
 {
     auto* label = new QLabel(caption, container);
     label->setObjectName(name);

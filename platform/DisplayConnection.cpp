@@ -107,8 +107,7 @@ public:
               if (!m_met.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds), [this] { return m_done; }))
                   EndWith(kNoDisplay);
           })
-    {
-    }
+    {}
     ~AnswerDeadline()
     {
         {

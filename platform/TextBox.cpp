@@ -22,10 +22,8 @@ bool IsTypedCharacter(const QKeyEvent& event)
     case Qt::Key_Backspace:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        return true;
-    default:
-        break;
+    case Qt::Key_Escape: return true;
+    default: break;
     }
     // Delete and other control keys carry control characters but type nothing.
     for (const QChar c : text)

@@ -41,8 +41,8 @@ xcb_connection_t* X11Connection()
 
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name)
 {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0,
+                                                            static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
@@ -72,8 +72,8 @@ struct FrameAtoms {
 
 FrameAtoms OfferedFrameAtoms(xcb_connection_t* connection, xcb_window_t root)
 {
-    const std::vector<std::uint32_t> offered =
-        ReadProperty(connection, root, InternAtom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 1024);
+    const std::vector<std::uint32_t> offered = ReadProperty(connection, root, InternAtom(connection, "_NET_SUPPORTED"),
+                                                            XCB_ATOM_ATOM, 1024);
     auto ifOffered = [&](const char* name) {
         const xcb_atom_t atom = InternAtom(connection, name);
         return std::find(offered.begin(), offered.end(), atom) != offered.end() ? atom : xcb_atom_t{XCB_ATOM_NONE};
@@ -117,8 +117,8 @@ void PlaceCentered(QWidget* window, const QMargins& framePixels)
 {
     const QScreen* screen = ScreenOf(window);
     if (!screen) return;
-    const QPoint inside =
-        CenteredInsidePosition(screen->geometry(), window->size(), framePixels, window->devicePixelRatioF());
+    const QPoint inside = CenteredInsidePosition(screen->geometry(), window->size(), framePixels,
+                                                 window->devicePixelRatioF());
     window->setGeometry(QRect(inside, window->size()));
 }
 
@@ -127,8 +127,11 @@ void PlaceCentered(QWidget* window, const QMargins& framePixels)
 class CenterWhenFramed : public QObject, public QAbstractNativeEventFilter {
 public:
     CenterWhenFramed(QWidget* window, xcb_connection_t* connection, xcb_atom_t extents)
-        : QObject(window), m_window(window), m_connection(connection),
-          m_id(static_cast<xcb_window_t>(window->winId())), m_extents(extents)
+        : QObject(window),
+          m_window(window),
+          m_connection(connection),
+          m_id(static_cast<xcb_window_t>(window->winId())),
+          m_extents(extents)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -139,7 +142,8 @@ public:
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
         const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (change->window != m_id || change->atom != m_extents || change->state != XCB_PROPERTY_NEW_VALUE) return false;
+        if (change->window != m_id || change->atom != m_extents || change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
         m_framed = true;
         // Once the toolkit has handled the event that brought the frame.
         QTimer::singleShot(0, this, [this] {
@@ -185,8 +189,9 @@ void CenterOnScreen(QWidget* window)
     const auto id = static_cast<xcb_window_t>(window->winId());
     std::optional<QMargins> frame;
     if (atoms.extents != XCB_ATOM_NONE)
-        frame = window->isVisible() || atoms.request == XCB_ATOM_NONE ? FrameExtents(connection, id, atoms.extents)
-                                                                      : RequestFrameExtents(connection, root, id, atoms);
+        frame = window->isVisible() || atoms.request == XCB_ATOM_NONE
+                    ? FrameExtents(connection, id, atoms.extents)
+                    : RequestFrameExtents(connection, root, id, atoms);
     PlaceCentered(window, frame.value_or(QMargins()));
     if (!frame && atoms.extents != XCB_ATOM_NONE) new CenterWhenFramed(window, connection, atoms.extents);
 }

@@ -11,8 +11,7 @@ Program::Program()
     : m_help(std::make_unique<ViewerHelpService>()),
       m_factsStore(std::make_unique<LinuxSystemFactsStore>()),
       m_memoryStatus(std::make_unique<LinuxMemoryStatus>())
-{
-}
+{}
 
 Program::~Program() = default;
 

@@ -22,7 +22,8 @@ SideBar CreateSideBar(QWidget* window, int height)
     bar.cmdLeiste->setFocusPolicy(Qt::NoFocus);
     bar.cmdLeiste->setAccessibleName(QStringLiteral("Leiste"));
 
-    bar.imgRobots = CreateImage(bar.picLeiste, QStringLiteral("imgRobots"), LoadPicture(QStringLiteral("palette-icon")));
+    bar.imgRobots = CreateImage(bar.picLeiste, QStringLiteral("imgRobots"),
+                                LoadPicture(QStringLiteral("palette-icon")));
     Place(bar.imgRobots, 165, 480, 480, 480);
     bar.imgRobots->setAccessibleName(QStringLiteral("Farbpalette"));
     // The strip and the icon only decorate; a screen reader would read them as controls.

@@ -73,9 +73,10 @@ void frmChooseColor2::CreateControls()
     Place(imgLogo, 4800, 120, 480, 480);
     imgLogo->setAccessibleName(QStringLiteral("Chromvis-Logo"));
 
-    lblNote = CreateLabel(this, QStringLiteral("lblNote"),
-                          QStringLiteral("Hier sind die 216 Standardfarben, die von jedem Browser optimal interpretiert werden:"),
-                          {1080, 720, 4215, 495});
+    lblNote = CreateLabel(
+        this, QStringLiteral("lblNote"),
+        QStringLiteral("Hier sind die 216 Standardfarben, die von jedem Browser optimal interpretiert werden:"),
+        {1080, 720, 4215, 495});
     lblNote->setWordWrap(true);
 
     picColor = new PictureBox(this, QStringLiteral("picColor"), false);
@@ -126,7 +127,8 @@ void frmChooseColor2::DrawPalette()
         for (int index = 0; index < kPaletteCellCount; ++index) {
             const PaletteCell cell = GetPaletteCell(index);
             // A cell covers its right and bottom edge lines too; the next cell drawn covers them again.
-            const QRect box(QPoint(device(cell.Left), device(cell.Top)), QPoint(device(cell.Right), device(cell.Bottom)));
+            const QRect box(QPoint(device(cell.Left), device(cell.Top)),
+                            QPoint(device(cell.Right), device(cell.Bottom)));
             painter.fillRect(box, QColor(cell.Red, cell.Green, cell.Blue));
         }
     }

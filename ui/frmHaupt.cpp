@@ -82,7 +82,8 @@ void frmHaupt::CreateControls()
     picLeiste = bar.picLeiste;
     cmdLeiste = bar.cmdLeiste;
     imgRobots = bar.imgRobots;
-    lblChooseColor = CreateSideBarLabel(picLeiste, QStringLiteral("lblChooseColor"), QStringLiteral("Farbe wählen"), 1080, 375);
+    lblChooseColor = CreateSideBarLabel(picLeiste, QStringLiteral("lblChooseColor"), QStringLiteral("Farbe wählen"),
+                                        1080, 375);
     imgInfo = CreateImage(picLeiste, QStringLiteral("imgInfo"), LoadPicture(QStringLiteral("info-sign")));
     Place(imgInfo, 165, 1725, 480, 525);
     imgInfo->setAccessibleName(QStringLiteral("Info-Zeichen"));
@@ -104,25 +105,35 @@ void frmHaupt::CreateControls()
 
     const QFont bold9 = WindowFont(kArial, 9, true);
     const QFont bold = WindowFont(kArial, 8.25, true);
-    lblColorCodes = CreateLabel(this, QStringLiteral("lblColorCodes"), QStringLiteral("Farbcodes:"), {1080, 720, 975, 255}, bold9);
+    lblColorCodes = CreateLabel(this, QStringLiteral("lblColorCodes"), QStringLiteral("Farbcodes:"),
+                                {1080, 720, 975, 255}, bold9);
     lblChosenColor = CreateLabel(this, QStringLiteral("lblChosenColor"), QStringLiteral("Gewählte Farbe:"),
                                  {5520, 720, 1455, 255}, bold9);
     fraTrenn[1] = CreateSeparator(this, 1, QFrame::HLine, {1080, 895, 5895, 170});
     fraTrenn[0] = CreateSeparator(this, 0, QFrame::VLine, {3840, 600, 75, 4335});
-    lblRGB_Wert = CreateLabel(this, QStringLiteral("lblRGB_Wert"), QStringLiteral("RBG - Wert:"), {1080, 1200, 975, 255}, bold);
+    lblRGB_Wert = CreateLabel(this, QStringLiteral("lblRGB_Wert"), QStringLiteral("RBG - Wert:"),
+                              {1080, 1200, 975, 255}, bold);
 
-    txtRed = CreateTextBox(this, QStringLiteral("txtRed"), QStringLiteral("0"), {1080, 1440, 735, 315}, 3, QStringLiteral("Rotwert"));
-    txtGreen = CreateTextBox(this, QStringLiteral("txtGreen"), QStringLiteral("0"), {2040, 1440, 735, 315}, 3, QStringLiteral("Grünwert"));
-    txtBlue = CreateTextBox(this, QStringLiteral("txtBlue"), QStringLiteral("0"), {3000, 1440, 735, 315}, 3, QStringLiteral("Blauwert"));
+    txtRed = CreateTextBox(this, QStringLiteral("txtRed"), QStringLiteral("0"), {1080, 1440, 735, 315}, 3,
+                           QStringLiteral("Rotwert"));
+    txtGreen = CreateTextBox(this, QStringLiteral("txtGreen"), QStringLiteral("0"), {2040, 1440, 735, 315}, 3,
+                             QStringLiteral("Grünwert"));
+    txtBlue = CreateTextBox(this, QStringLiteral("txtBlue"), QStringLiteral("0"), {3000, 1440, 735, 315}, 3,
+                            QStringLiteral("Blauwert"));
     const QFont regular = font();
-    lblRed = CreateLabel(this, QStringLiteral("lblRed"), QStringLiteral("Rotwert"), {1080, 1800, 735, 255}, regular, Qt::AlignHCenter);
-    lblGreen = CreateLabel(this, QStringLiteral("lblGreen"), QStringLiteral("Grünwert"), {2040, 1800, 735, 255}, regular, Qt::AlignHCenter);
-    lblBlue = CreateLabel(this, QStringLiteral("lblBlue"), QStringLiteral("Blauwert"), {3000, 1800, 735, 255}, regular, Qt::AlignHCenter);
+    lblRed = CreateLabel(this, QStringLiteral("lblRed"), QStringLiteral("Rotwert"), {1080, 1800, 735, 255}, regular,
+                         Qt::AlignHCenter);
+    lblGreen = CreateLabel(this, QStringLiteral("lblGreen"), QStringLiteral("Grünwert"), {2040, 1800, 735, 255},
+                           regular, Qt::AlignHCenter);
+    lblBlue = CreateLabel(this, QStringLiteral("lblBlue"), QStringLiteral("Blauwert"), {3000, 1800, 735, 255}, regular,
+                          Qt::AlignHCenter);
 
-    lblHTML_Code = CreateLabel(this, QStringLiteral("lblHTML_Code"), QStringLiteral("HTML - Code:"), {1080, 2400, 1095, 255}, bold);
-    txtHTML_Code = CreateTextBox(this, QStringLiteral("txtHTML_Code"), QStringLiteral("#000000"), {1080, 2640, 2655, 315}, 7,
-                                 QStringLiteral("HTML - Code:"));
-    lblCalculate = CreateLabel(this, QStringLiteral("lblCalculate"), QStringLiteral("Berechnen:"), {1080, 3240, 975, 255}, bold);
+    lblHTML_Code = CreateLabel(this, QStringLiteral("lblHTML_Code"), QStringLiteral("HTML - Code:"),
+                               {1080, 2400, 1095, 255}, bold);
+    txtHTML_Code = CreateTextBox(this, QStringLiteral("txtHTML_Code"), QStringLiteral("#000000"),
+                                 {1080, 2640, 2655, 315}, 7, QStringLiteral("HTML - Code:"));
+    lblCalculate = CreateLabel(this, QStringLiteral("lblCalculate"), QStringLiteral("Berechnen:"),
+                               {1080, 3240, 975, 255}, bold);
     cmdGetHTML = CreateButton(this, QStringLiteral("cmdGetHTML"), QStringLiteral("HTML-Code"), {1080, 3480, 1215, 350});
     cmdGetRGB = CreateButton(this, QStringLiteral("cmdGetRGB"), QStringLiteral("RGB-Wert"), {2520, 3480, 1215, 350});
     cmdExit = CreateButton(this, QStringLiteral("cmdExit"), QStringLiteral("Beenden"), {1080, 4590, 1215, 350});
@@ -173,19 +184,26 @@ void frmHaupt::ConnectHandlers()
     ControlEvents::Of(lblInfo).Click = [this] { lblInfo_Click(); };
 
     // Moving over these clears the side bar's underline; over every other control it stays.
-    for (QWidget* control : std::initializer_list<QWidget*>{picLeiste, cmdLeiste, picTitle, lblColorCodes, lblRGB_Wert,
-                                                            lblRed, lblHTML_Code, txtHTML_Code, lblCalculate, cmdGetHTML})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{picLeiste, cmdLeiste, picTitle, lblColorCodes, lblRGB_Wert, lblRed,
+                                         lblHTML_Code, txtHTML_Code, lblCalculate, cmdGetHTML})
         ControlEvents::Of(control).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
     for (int index : {0, 1})
-        ControlEvents::Of(fraTrenn[index]).MouseMove = [this, index](const MouseArgs& a) { fraTrenn_MouseMove(index, a); };
+        ControlEvents::Of(fraTrenn[index]).MouseMove = [this, index](const MouseArgs& a) {
+            fraTrenn_MouseMove(index, a);
+        };
 
     const std::pair<QWidget*, int> helpPopups[] = {
-        {lblRGB_Wert, kHelpPopupRgbValue}, {lblRed, kHelpPopupRed},         {lblGreen, kHelpPopupGreen},
-        {lblBlue, kHelpPopupBlue},         {lblHTML_Code, kHelpPopupHtmlCode}, {picColor, kHelpPopupPreview},
-        {cmdGetHTML, kHelpPopupGetHtml},   {cmdGetRGB, kHelpPopupGetRgb},       {cmdExit, kHelpPopupExit},
+        {lblRGB_Wert, kHelpPopupRgbValue},  {lblRed, kHelpPopupRed},
+        {lblGreen, kHelpPopupGreen},        {lblBlue, kHelpPopupBlue},
+        {lblHTML_Code, kHelpPopupHtmlCode}, {picColor, kHelpPopupPreview},
+        {cmdGetHTML, kHelpPopupGetHtml},    {cmdGetRGB, kHelpPopupGetRgb},
+        {cmdExit, kHelpPopupExit},
     };
     for (const auto& [control, contextNumber] : helpPopups)
-        ControlEvents::Of(control).MouseDown = [this, n = contextNumber](const MouseArgs& a) { HelpPopup_MouseDown(a, n); };
+        ControlEvents::Of(control).MouseDown = [this, n = contextNumber](const MouseArgs& a) {
+            HelpPopup_MouseDown(a, n);
+        };
 
     const std::pair<TextBox*, Box> boxes[] = {
         {txtRed, Box::Red}, {txtGreen, Box::Green}, {txtBlue, Box::Blue}, {txtHTML_Code, Box::HtmlCode}};
@@ -253,14 +271,17 @@ void frmHaupt::lblChooseColor_Click()
 void frmHaupt::lblHelp_Click()
 {
     lblHelp->setText(lblHelp->text() + QStringLiteral(" >"));
-    const PopupMenu mnuHelp(QStringLiteral("mnuHelp"), {
-        {QStringLiteral("mnuHelp_Contents"), QStringLiteral("Inhalt"), [this] { mnuHelp_Contents_Click(); },
-         QKeySequence(Qt::Key_F1), true},
-        {QStringLiteral("mnuTrenn"), QStringLiteral("-"), {}},
-        {QStringLiteral("mnuHelp_Support"), QStringLiteral("Support"), [this] { mnuHelp_Support_Click(); }},
-        {QStringLiteral("mnuHelp_Faq"), QStringLiteral("FAQ"), [this] { mnuHelp_Faq_Click(); }},
-    });
-    mnuHelp.Show(this, LeftInTwips(picLeiste) + LeftInTwips(lblHelp) + 650, TopInTwips(lblHelp) + TopInTwips(picLeiste) - 40);
+    const PopupMenu mnuHelp(
+        QStringLiteral("mnuHelp"),
+        {
+            {QStringLiteral("mnuHelp_Contents"), QStringLiteral("Inhalt"), [this] { mnuHelp_Contents_Click(); },
+             QKeySequence(Qt::Key_F1), true},
+            {QStringLiteral("mnuTrenn"), QStringLiteral("-"), {}},
+            {QStringLiteral("mnuHelp_Support"), QStringLiteral("Support"), [this] { mnuHelp_Support_Click(); }},
+            {QStringLiteral("mnuHelp_Faq"), QStringLiteral("FAQ"), [this] { mnuHelp_Faq_Click(); }},
+        });
+    mnuHelp.Show(this, LeftInTwips(picLeiste) + LeftInTwips(lblHelp) + 650,
+                 TopInTwips(lblHelp) + TopInTwips(picLeiste) - 40);
     QString caption = lblHelp->text();
     caption.chop(2);
     lblHelp->setText(caption);
@@ -298,7 +319,10 @@ TextBox* frmHaupt::TextBoxOf(Box box) const
 
 std::string frmHaupt::BoxText(Box box) const { return TextBoxOf(box)->text().toStdString(); }
 
-void frmHaupt::SetBoxText(Box box, const std::string& text) { TextBoxOf(box)->SetTextFromProgram(QString::fromStdString(text)); }
+void frmHaupt::SetBoxText(Box box, const std::string& text)
+{
+    TextBoxOf(box)->SetTextFromProgram(QString::fromStdString(text));
+}
 
 void frmHaupt::SetPreviewColor(std::int32_t colorValue)
 {

@@ -69,7 +69,8 @@ void frmInfo::CreateControls()
     lblVersion = CreateLabel(this, QStringLiteral("lblVersion"), QStringLiteral("Version 1.1"), {1125, 450, 1095, 255});
     lblCopyright = CreateLabel(this, QStringLiteral("lblCopyright"), QStringLiteral("© 2026 ") + kMakerName,
                                {1125, 735, 2010, 255});
-    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: ") + kMakerName, {1125, 960, 1695, 255});
+    lblAutor = CreateLabel(this, QStringLiteral("lblAutor"), QStringLiteral("Autor: ") + kMakerName,
+                           {1125, 960, 1695, 255});
     lblProduktion = CreateLink(this, QStringLiteral("lblProduktion"), QStringLiteral("Eine Tamiro-Software Produktion"),
                                {1125, 1200, 2625, 255});
     // As wide as the address needs in bold, so that the hand shows over the text only.
@@ -93,8 +94,8 @@ void frmInfo::CreateControls()
     lblOS = CreateLabel(this, QStringLiteral("lblOS"), QStringLiteral("#Betriebssystem#"), {1125, 2730, 3255, 255});
     lblAvailRamL = CreateLabel(this, QStringLiteral("lblAvailRamL"), QStringLiteral("Installierter Arbeitsspeicher:"),
                                {1125, 2970, 2055, 255});
-    lblTotalPhys = CreateLabel(this, QStringLiteral("lblTotalPhys"), QStringLiteral("999.999.999 kB"), {3165, 2970, 1215, 255},
-                               Qt::AlignRight);
+    lblTotalPhys = CreateLabel(this, QStringLiteral("lblTotalPhys"), QStringLiteral("999.999.999 kB"),
+                               {3165, 2970, 1215, 255}, Qt::AlignRight);
 
     cmdMehrInfo = CreateButton(this, QStringLiteral("cmdMehrInfo"), QStringLiteral("Mehr"), kMehrInfoTwips);
     cmdOK = CreateButton(this, QStringLiteral("cmdOK"), QStringLiteral("OK"), {3285, 3450, 1215, 350});
@@ -194,10 +195,12 @@ void frmInfo::cmdOK_Click() { done(QDialog::Accepted); }
 
 void frmInfo::cmdMehrInfo_Click()
 {
-    const PopupMenu mnuMore_Info(QStringLiteral("mnuMore_Info"), {
-        {QStringLiteral("mnuAbout_App"), QStringLiteral("&Über Chromvis"), [this] { mnuAbout_App_Click(); }},
-        {QStringLiteral("mnuAbout_License"), QStringLiteral("&Copyright"), [this] { mnuAbout_License_Click(); }},
-    });
+    const PopupMenu mnuMore_Info(
+        QStringLiteral("mnuMore_Info"),
+        {
+            {QStringLiteral("mnuAbout_App"), QStringLiteral("&Über Chromvis"), [this] { mnuAbout_App_Click(); }},
+            {QStringLiteral("mnuAbout_License"), QStringLiteral("&Copyright"), [this] { mnuAbout_License_Click(); }},
+        });
     mnuMore_Info.Show(this, kMehrInfoTwips.x(), kMehrInfoTwips.y() + kMehrInfoTwips.height());
 }
 

@@ -44,7 +44,10 @@ QString GroupedDigits(std::uint64_t number, const QString& separator)
 void GetInformation(SystemFactsStore& store, AboutCaptions& captions)
 {
     using SetCaption = void (AboutCaptions::*)(const QString&);
-    struct Fact { std::string_view valueName; SetCaption set; };
+    struct Fact {
+        std::string_view valueName;
+        SetCaption set;
+    };
     const Fact facts[] = {
         {kProductNameValue, &AboutCaptions::SetOsCaption},
         {kRegisteredOwnerValue, &AboutCaptions::SetOwnerCaption},

@@ -63,8 +63,10 @@ std::string UnquoteOsReleaseValue(std::string_view raw)
             }
             break;
         case Mode::Single:
-            if (c == '\'') mode = Mode::Plain;
-            else text += c;
+            if (c == '\'')
+                mode = Mode::Plain;
+            else
+                text += c;
             break;
         }
     }
@@ -180,7 +182,8 @@ std::optional<std::string> PrettyNameFromOsRelease(const std::vector<std::string
             std::string_view rest(line);
             while (!rest.empty() && IsBlank(rest.front())) rest.remove_prefix(1);
             constexpr std::string_view kKey = "PRETTY_NAME=";
-            if (rest.starts_with(kKey)) prettyName = UnquoteOsReleaseValue(rest.substr(kKey.size()));  // the last one counts
+            if (rest.starts_with(kKey))
+                prettyName = UnquoteOsReleaseValue(rest.substr(kKey.size()));  // the last one counts
         }
         return prettyName;
     }
@@ -197,11 +200,11 @@ std::optional<std::string> AccountOwnerName(uid_t uid)
 {
     const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> scratch(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     int rc;
-    while ((rc = ::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found)) == ERANGE
-           && scratch.size() < (1u << 20))
+    while ((rc = ::getpwuid_r(uid, &entry, scratch.data(), scratch.size(), &found)) == ERANGE &&
+           scratch.size() < (1u << 20))
         scratch.resize(scratch.size() * 2);
     if (rc != 0 || found == nullptr) return std::nullopt;
 
@@ -233,7 +236,8 @@ std::optional<std::uint64_t> MemTotalBytesFromMeminfo(const std::string& path)
         const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), kibibytes);
         if (error != std::errc() || end == rest.data()) return std::nullopt;
         std::uint64_t bytes = 0;  // the kernel's "kB" are units of 1024 bytes
-        if (__builtin_mul_overflow(kibibytes, std::uint64_t{1024}, &bytes)) return std::numeric_limits<std::uint64_t>::max();
+        if (__builtin_mul_overflow(kibibytes, std::uint64_t{1024}, &bytes))
+            return std::numeric_limits<std::uint64_t>::max();
         return bytes;
     }
     return std::nullopt;

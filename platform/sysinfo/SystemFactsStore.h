@@ -36,8 +36,8 @@ public:
     virtual ~SystemFactsStore() = default;
 
     // On success `key` receives the open key; on failure it keeps what it held.
-    virtual FactsStatus OpenKey(FactsRoot root, std::string_view path, std::uint32_t options,
-                                FactsAccess access, FactsKey& key) = 0;
+    virtual FactsStatus OpenKey(FactsRoot root, std::string_view path, std::uint32_t options, FactsAccess access,
+                                FactsKey& key) = 0;
 
     // Reads value `name` of `key` into buffer[0 .. size).
     // Success: the value's bytes and one NUL stand at the start of the buffer, the bytes
@@ -46,8 +46,8 @@ public:
     // MoreData: the buffer is untouched, `size` becomes the number of bytes needed and
     //   `type` becomes kTextValue.
     // Any other status: buffer, `size` and `type` are untouched.
-    virtual FactsStatus QueryValue(FactsKey key, std::string_view name, std::uint32_t& type,
-                                   std::uint8_t* buffer, std::uint32_t& size) = 0;
+    virtual FactsStatus QueryValue(FactsKey key, std::string_view name, std::uint32_t& type, std::uint8_t* buffer,
+                                   std::uint32_t& size) = 0;
 
     // Closing 0 or a key that is not open does nothing and answers InvalidHandle.
     virtual FactsStatus CloseKey(FactsKey key) = 0;

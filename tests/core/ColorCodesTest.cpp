@@ -11,7 +11,8 @@ using testing::RecordingWindow;
 
 TEST(ByteToHex, GivesTwoUpperCaseDigitsForEveryValue)
 {
-    const std::pair<int, const char*> cases[] = {{0, "00"}, {10, "0A"}, {15, "0F"}, {16, "10"}, {171, "AB"}, {255, "FF"}};
+    const std::pair<int, const char*> cases[] = {{0, "00"},  {10, "0A"},  {15, "0F"},
+                                                 {16, "10"}, {171, "AB"}, {255, "FF"}};
     for (const auto& [value, hex] : cases) EXPECT_EQ(ByteToHex(static_cast<std::uint8_t>(value)), hex);
 
     RecordingWindow window;
@@ -26,8 +27,17 @@ TEST(ByteToHex, GivesTwoUpperCaseDigitsForEveryValue)
 TEST(HexToDec, ReadsDigitsMostSignificantFirst)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"0", 0}, {"F", 15}, {"FF", 255}, {"0A", 10}, {"80", 128}, {"100", 256},
-        {"7FFFFFFF", 2147483647}, {"ff", 255}, {"aB", 171}, {"FFFFFFFF", -1}, {"80000000", -2147483647 - 1},
+        {"0", 0},
+        {"F", 15},
+        {"FF", 255},
+        {"0A", 10},
+        {"80", 128},
+        {"100", 256},
+        {"7FFFFFFF", 2147483647},
+        {"ff", 255},
+        {"aB", 171},
+        {"FFFFFFFF", -1},
+        {"80000000", -2147483647 - 1},
     };
     RecordingWindow window;
     for (const auto& [text, value] : cases) EXPECT_EQ(HexToDec(text, window), value) << text;
@@ -39,7 +49,11 @@ TEST(HexToDec, GivesZeroWithoutMessageForTextThatIsNoHexNumber)
     RecordingWindow window;
     for (const char* text : {"", "#1", "1#", " 1", "G0", "-1", "+1", "\xC3\x84"})
         EXPECT_EQ(HexToDec(text, window), 0) << text;
-    EXPECT_EQ(HexToDec(std::string_view("1\0" "2", 3), window), 0);
+    EXPECT_EQ(HexToDec(std::string_view("1\0"
+                                        "2",
+                                        3),
+                       window),
+              0);
     EXPECT_TRUE(window.log.empty());
 }
 
@@ -52,7 +66,11 @@ TEST(HexToDec, RefusesMoreThanEightCharactersWithItsMessage)
 
 TEST(ColorValueAndHtmlCode, PackComponentsAsTheToolkitTakesThem)
 {
-    struct Case { int red, green, blue; const char* code; std::int32_t value; };
+    struct Case {
+        int red, green, blue;
+        const char* code;
+        std::int32_t value;
+    };
     const Case cases[] = {
         {0, 0, 0, "#000000", 0},
         {255, 255, 255, "#FFFFFF", 0xFFFFFF},
@@ -62,7 +80,8 @@ TEST(ColorValueAndHtmlCode, PackComponentsAsTheToolkitTakesThem)
         {171, 205, 239, "#ABCDEF", 0x00EFCDAB},
     };
     for (const Case& c : cases) {
-        const auto r = static_cast<std::uint8_t>(c.red), g = static_cast<std::uint8_t>(c.green), b = static_cast<std::uint8_t>(c.blue);
+        const auto r = static_cast<std::uint8_t>(c.red), g = static_cast<std::uint8_t>(c.green),
+                   b = static_cast<std::uint8_t>(c.blue);
         EXPECT_EQ(HtmlCodeOf(r, g, b), c.code);
         EXPECT_EQ(ColorValueOf(r, g, b), c.value) << c.code;
     }

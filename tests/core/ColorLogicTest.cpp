@@ -49,12 +49,16 @@ TEST(LoadMainWindow, OverTheLayoutTextsWritesWithoutAnyNestedRule)
 {
     RecordingWindow window;  // the layout already shows 0, 0, 0 and #000000
     window.logic.LoadMainWindow();
-    EXPECT_EQ(window.log, (Log{"text txtRed 0", "text txtGreen 0", "text txtBlue 0", "text txtHTML_Code #000000", "preview 0"}));
+    EXPECT_EQ(window.log,
+              (Log{"text txtRed 0", "text txtGreen 0", "text txtBlue 0", "text txtHTML_Code #000000", "preview 0"}));
 }
 
 TEST(GetHtmlCode, BuildsTheCodeFromTheStoredComponentsThenWritesBoxAndPreview)
 {
-    struct Case { const char *red, *green, *blue, *code; std::int32_t value; };
+    struct Case {
+        const char *red, *green, *blue, *code;
+        std::int32_t value;
+    };
     const Case cases[] = {
         {"0", "0", "0", "#000000", 0},
         {"255", "255", "255", "#FFFFFF", 0xFFFFFF},
@@ -68,9 +72,9 @@ TEST(GetHtmlCode, BuildsTheCodeFromTheStoredComponentsThenWritesBoxAndPreview)
         LoadedWindow window;
         window.SetComponents(c.red, c.green, c.blue);
         window.logic.GetHtmlCode();
-        const Log expected = c.code == std::string("#000000")
-                                 ? Log{"text txtHTML_Code #000000", "preview 0"}
-                                 : Log{std::string("text txtHTML_Code ") + c.code, "preview " + std::to_string(c.value)};
+        const Log expected = c.code == std::string("#000000") ? Log{"text txtHTML_Code #000000", "preview 0"}
+                                                              : Log{std::string("text txtHTML_Code ") + c.code,
+                                                                    "preview " + std::to_string(c.value)};
         EXPECT_EQ(window.log, expected) << c.code;
         EXPECT_EQ(window.logic.State().HtmlCode, c.code);
         EXPECT_EQ(window.logic.State().ColorValue, c.value);
@@ -116,7 +120,8 @@ TEST(ComponentCheck, ResetsAnEmptiedOrNonNumericBoxToZero)
         LoadedWindow window;
         window.SetComponents("0", "0", "7");
         window.UserSetsText(Box::Blue, text);
-        EXPECT_EQ(window.log, (Log{kBlueMessage, "focus txtBlue", "text txtBlue 0", "preview 0"})) << '"' << text << '"';
+        EXPECT_EQ(window.log, (Log{kBlueMessage, "focus txtBlue", "text txtBlue 0", "preview 0"}))
+            << '"' << text << '"';
         EXPECT_EQ(window.texts[Box::Blue], "0");
         EXPECT_EQ(window.logic.State().Blue, 0);
     }
@@ -151,12 +156,15 @@ TEST(KeyPress, RefusedKeysLeaveTheBoxUnchanged)
 
 TEST(HtmlPrefixRule, PutsAHashInFrontOfATextThatLacksIt)
 {
-    struct Case { const char* text; const char* after; };
+    struct Case {
+        const char* text;
+        const char* after;
+    };
     const Case cases[] = {
-        {"", "#"},                     // the whole text deleted
+        {"", "#"},  // the whole text deleted
         {"FF8000", "#FF8000"},
-        {"AFF8000", "#AFF8000"},       // a full code whose "#" was replaced keeps all eight characters
-        {"#12#456", "#12#456"},        // only the first character is looked at
+        {"AFF8000", "#AFF8000"},  // a full code whose "#" was replaced keeps all eight characters
+        {"#12#456", "#12#456"},   // only the first character is looked at
     };
     for (const Case& c : cases) {
         LoadedWindow window;
@@ -180,7 +188,8 @@ TEST(cmdGetRGB_Click, ConvertsTypedLowerCaseCodeIntoTheBoxesInOrder)
     window.logic.cmdGetRGB_Click();
 
     const std::string orange = "preview " + std::to_string(255 + 256 * 128);
-    EXPECT_EQ(window.log, (Log{"text txtRed 255", orange, "text txtGreen 128", orange, "text txtBlue 0", orange, orange}));
+    EXPECT_EQ(window.log,
+              (Log{"text txtRed 255", orange, "text txtGreen 128", orange, "text txtBlue 0", orange, orange}));
     EXPECT_EQ(window.texts[Box::Red], "255");
     EXPECT_EQ(window.texts[Box::Green], "128");
     EXPECT_EQ(window.texts[Box::Blue], "0");
@@ -212,9 +221,20 @@ TEST(cmdGetRGB_Click, ConvertsAPastedLowerCaseCode)
 TEST(cmdGetRGB_Click, RefusesAnythingButHashAndSixHexDigitsChangingNothing)
 {
     const char* refused[] = {
-        "#FFF", "#ABCDE", "#", "#1234567", "#AFF8000",
-        "#12#456", "#12 456", "#GGGGGG", "# FFFFF", "#FFFFF\n", "#\xC3\x84" "BCDE",
-        "#\xC3\x84" "BCDEF",  // seven characters, eight bytes
+        "#FFF",
+        "#ABCDE",
+        "#",
+        "#1234567",
+        "#AFF8000",
+        "#12#456",
+        "#12 456",
+        "#GGGGGG",
+        "# FFFFF",
+        "#FFFFF\n",
+        "#\xC3\x84"
+        "BCDE",
+        "#\xC3\x84"
+        "BCDEF",  // seven characters, eight bytes
     };
     for (const char* code : refused) {
         LoadedWindow window;
@@ -247,15 +267,20 @@ TEST(PickPaletteColor, WritesTheThreeBoxesThenBuildsTheCode)
     LoadedWindow window;
     const double x = 5 * 615 + 300, y = 17 * 135 + 60;  // row 17, column 5
     window.logic.PickPaletteColor(x, y);
-    EXPECT_EQ(window.log, (Log{"text txtRed 255", "preview 255", "text txtGreen 102", "preview " + std::to_string(255 + 256 * 102),
-                               "text txtBlue 255", "preview " + std::to_string(0xFF66FF), "text txtHTML_Code #FF66FF",
-                               "preview " + std::to_string(0xFF66FF)}));
+    EXPECT_EQ(window.log,
+              (Log{"text txtRed 255", "preview 255", "text txtGreen 102", "preview " + std::to_string(255 + 256 * 102),
+                   "text txtBlue 255", "preview " + std::to_string(0xFF66FF), "text txtHTML_Code #FF66FF",
+                   "preview " + std::to_string(0xFF66FF)}));
     EXPECT_EQ(window.logic.State().ColorValue, 0xFF66FF);
 }
 
 TEST(PickPaletteColor, ClampsComponentsBeyondTheGridWithTheirMessages)
 {
-    struct Case { double x, y; Log messages; const char* code; };  // no code: red depends on the row
+    struct Case {
+        double x, y;
+        Log messages;
+        const char* code;
+    };  // no code: red depends on the row
     const Case cases[] = {
         {3690 + 10, 100, {kBlueMessage}, "#0000FF"},
         {3690 + 10000, 100, {kBlueMessage}, "#0000FF"},

@@ -58,7 +58,11 @@ TEST(KeyFilters, DecideEveryKeyAndBeepOnRefusal)
 TEST(JudgeComponentText, AcceptsDigitRunsUpTo255Only)
 {
     using Kind = ComponentVerdict::Kind;
-    struct Case { const char* text; Kind kind; int value; };
+    struct Case {
+        const char* text;
+        Kind kind;
+        int value;
+    };
     const Case cases[] = {
         {"", Kind::Empty, 0},
         {"0", Kind::Accepted, 0},

@@ -20,9 +20,12 @@ std::array<PaletteCell, kPaletteCellCount> PaletteCellsStepByStep()
     int red = 0, green = 0, blue = 0;
     for (int counter = 0; counter < kPaletteCellCount; ++counter) {
         cells[counter] = PaletteCell{counter,
-                                     static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                     static_cast<std::int16_t>(right), static_cast<std::int16_t>(bottom),
-                                     static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                     static_cast<std::int16_t>(left),
+                                     static_cast<std::int16_t>(top),
+                                     static_cast<std::int16_t>(right),
+                                     static_cast<std::int16_t>(bottom),
+                                     static_cast<std::uint8_t>(red),
+                                     static_cast<std::uint8_t>(green),
                                      static_cast<std::uint8_t>(blue)};
         left = right;
         right += kPaletteCellWidth;
@@ -73,15 +76,18 @@ TEST(PaletteCells, CoverTheGridWithEveryWebSafeColorOnce)
 
 TEST(PaletteCells, TellingCellsHaveTheirColors)
 {
-    struct Case { int index, red, green, blue; };
+    struct Case {
+        int index, red, green, blue;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0},      {1, 0, 0, 51},      {5, 0, 0, 255},     {6, 51, 0, 0},     {35, 255, 0, 255},
-        {36, 0, 51, 0},    {71, 255, 51, 255}, {107, 255, 102, 255}, {108, 0, 153, 0}, {180, 0, 255, 0},
-        {215, 255, 255, 255},
+        {0, 0, 0, 0},      {1, 0, 0, 51},    {5, 0, 0, 255},       {6, 51, 0, 0},
+        {35, 255, 0, 255}, {36, 0, 51, 0},   {71, 255, 51, 255},   {107, 255, 102, 255},
+        {108, 0, 153, 0},  {180, 0, 255, 0}, {215, 255, 255, 255},
     };
     for (const Case& c : cases) {
         const PaletteCell cell = GetPaletteCell(c.index);
-        EXPECT_EQ(std::tuple(int{cell.Red}, int{cell.Green}, int{cell.Blue}), std::tuple(c.red, c.green, c.blue)) << c.index;
+        EXPECT_EQ(std::tuple(int{cell.Red}, int{cell.Green}, int{cell.Blue}), std::tuple(c.red, c.green, c.blue))
+            << c.index;
     }
     EXPECT_EQ(GetPaletteCell(0), (PaletteCell{0, 0, 0, 615, 135, 0, 0, 0}));
 }
@@ -103,7 +109,10 @@ TEST(GetPaletteColorAt, TheCentreOfEveryCellGivesItsColor)
 
 TEST(GetPaletteColorAt, EdgesOutsideAndRounding)
 {
-    struct Case { double x, y; PaletteColor color; };
+    struct Case {
+        double x, y;
+        PaletteColor color;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {

@@ -127,8 +127,8 @@ void Fail(const std::string& what)
         for (std::size_t i = 0; i < 4; ++i)
             std::fprintf(stderr, "  %s box: \"%s\"\n", kBoxNames[i], g_window->texts[i].c_str());
         const ColorState& s = g_window->logic.State();
-        std::fprintf(stderr, "  stored: %d %d %d \"%s\" %d; preview %d\n", s.Red, s.Green, s.Blue,
-                     s.HtmlCode.c_str(), s.ColorValue, g_window->preview);
+        std::fprintf(stderr, "  stored: %d %d %d \"%s\" %d; preview %d\n", s.Red, s.Green, s.Blue, s.HtmlCode.c_str(),
+                     s.ColorValue, g_window->preview);
     }
     std::abort();
 }
@@ -163,7 +163,8 @@ void CheckConsistent(const FuzzWindow& w)
             if (value <= 255) value = value * 10 + (c - '0');
         }
         if (value != stored[i])
-            Fail(std::string(kBoxNames[i]) + " box shows " + text + ", the stored value is " + std::to_string(stored[i]));
+            Fail(std::string(kBoxNames[i]) + " box shows " + text + ", the stored value is " +
+                 std::to_string(stored[i]));
     }
     if (w.texts[3].empty() || w.texts[3][0] != '#') Fail("HTML box does not start with #");
     if (w.preview != s.Red + 256 * s.Green + 65536 * s.Blue) Fail("preview does not show the stored components");

@@ -31,10 +31,14 @@ bool IsCleanText(std::string_view text)
         }
         std::size_t length;
         std::uint32_t code;
-        if ((c & 0xE0) == 0xC0) length = 2, code = c & 0x1F;
-        else if ((c & 0xF0) == 0xE0) length = 3, code = c & 0x0F;
-        else if ((c & 0xF8) == 0xF0) length = 4, code = c & 0x07;
-        else return false;
+        if ((c & 0xE0) == 0xC0)
+            length = 2, code = c & 0x1F;
+        else if ((c & 0xF0) == 0xE0)
+            length = 3, code = c & 0x0F;
+        else if ((c & 0xF8) == 0xF0)
+            length = 4, code = c & 0x07;
+        else
+            return false;
         if (text.size() - i < length) return false;
         for (std::size_t k = 1; k < length; ++k) {
             if ((b[i + k] & 0xC0) != 0x80) return false;
@@ -50,7 +54,8 @@ bool IsCleanText(std::string_view text)
 void CheckEntry(const HelpEntry& entry, const char* what, int lines)
 {
     if (entry.body.empty()) Fail(std::string(what) + " with an empty body");
-    if (!IsCleanText(entry.body) || !IsCleanText(entry.title)) Fail(std::string(what) + " with bytes that are not clean UTF-8");
+    if (!IsCleanText(entry.body) || !IsCleanText(entry.title))
+        Fail(std::string(what) + " with bytes that are not clean UTF-8");
     if (entry.title.size() > kMaxHelpTitleBytes) Fail(std::string(what) + " with a title above the limit");
     if (entry.title.find('\n') != std::string::npos) Fail(std::string(what) + " with a title of more than one line");
     if (entry.line < 2 || entry.line > lines) Fail(std::string(what) + " from line " + std::to_string(entry.line));
@@ -76,7 +81,8 @@ void Check(std::string_view bytes)
     if (!parse.usable && parse.errors.empty()) Fail("an unusable file without a reason");
     if (parse.errors.size() > kMaxHelpFileErrors + 1) Fail("more errors than the limit and its closing note");
 
-    if (!IsCleanText(file.title) || file.title.size() > kMaxHelpTitleBytes || file.title.find('\n') != std::string::npos)
+    if (!IsCleanText(file.title) || file.title.size() > kMaxHelpTitleBytes ||
+        file.title.find('\n') != std::string::npos)
         Fail("a window title that is not one clean line within the limit");
     if (file.contents) CheckEntry(*file.contents, "contents", lines);
     for (const auto& [number, entry] : file.topics) {
@@ -93,7 +99,8 @@ void Check(std::string_view bytes)
         CheckEntry(entry, "popup", lines);
     }
     for (const int outside : {0, -1, kMaxContextNumber + 1})
-        if (file.Topic(outside) || file.Popup(outside)) Fail("a number outside 1.." + std::to_string(kMaxContextNumber) + " is found");
+        if (file.Topic(outside) || file.Popup(outside))
+            Fail("a number outside 1.." + std::to_string(kMaxContextNumber) + " is found");
 
     for (const HelpFileError& error : parse.errors) {
         if (error.line < 0 || error.line > lines) Fail("an error in line " + std::to_string(error.line));

@@ -43,8 +43,8 @@ std::string Describe(const HelpFileParse& parse)
 
 TEST(HelpFile, GoodFileParsesWithoutErrors)
 {
-    for (const std::string& variant : {GoodFile(), "\xEF\xBB\xBF" + GoodFile(),
-                                       std::regex_replace(GoodFile(), std::regex("\n"), "\r\n")}) {
+    for (const std::string& variant :
+         {GoodFile(), "\xEF\xBB\xBF" + GoodFile(), std::regex_replace(GoodFile(), std::regex("\n"), "\r\n")}) {
         const HelpFileParse parse = ParseHelpFile(variant);
         ASSERT_TRUE(parse.usable) << Describe(parse);
         EXPECT_TRUE(parse.errors.empty()) << Describe(parse);
@@ -114,8 +114,7 @@ std::vector<BrokenCase> BrokenCases()
         {"popup number taken by a topic", GoodFile("<p>Eins</p>\n@popup 1\n<p>x</p>"), true, 7, "schon in Zeile 5",
          [](const HelpFile& file) { EXPECT_EQ(file.Popup(1), nullptr); }},
         {"second contents page", GoodFile("<p>Eins</p>\n@contents Noch ein Inhalt\n<p>x</p>"), true, 7,
-         "zweite Inhaltsseite",
-         [](const HelpFile& file) { EXPECT_EQ(file.contents->title, "Inhalt"); }},
+         "zweite Inhaltsseite", [](const HelpFile& file) { EXPECT_EQ(file.contents->title, "Inhalt"); }},
         {"unknown directive", GoodFile("<p>Eins</p>\n@topik 3 Tippfehler\n<p>x</p>"), true, 7, "„@topik“",
          [](const HelpFile& file) {
              EXPECT_EQ(file.Topic(3), nullptr);
@@ -125,12 +124,10 @@ std::vector<BrokenCase> BrokenCases()
         {"number zero", GoodFile("<p>Eins</p>\n@topic 0 X\n<p>x</p>"), true, 7, "„0“", TopicAndPopupKept},
         {"negative number", GoodFile("<p>Eins</p>\n@popup -7\n<p>x</p>"), true, 7, "„-7“", TopicAndPopupKept},
         {"leading zero", GoodFile("<p>Eins</p>\n@popup 07\n<p>x</p>"), true, 7, "„07“", TopicAndPopupKept},
-        {"number too large", GoodFile("<p>Eins</p>\n@topic 65536 X\n<p>x</p>"), true, 7, "„65536“",
-         TopicAndPopupKept},
+        {"number too large", GoodFile("<p>Eins</p>\n@topic 65536 X\n<p>x</p>"), true, 7, "„65536“", TopicAndPopupKept},
         {"number overflowing int", GoodFile("<p>Eins</p>\n@topic 99999999999999999999 X\n<p>x</p>"), true, 7,
          "keine Nummer", TopicAndPopupKept},
-        {"topic without title", GoodFile("<p>Eins</p>\n@topic 3\n<p>x</p>"), true, 7, "ohne Titel",
-         TopicAndPopupKept},
+        {"topic without title", GoodFile("<p>Eins</p>\n@topic 3\n<p>x</p>"), true, 7, "ohne Titel", TopicAndPopupKept},
         {"popup with a title", GoodFile("<p>Eins</p>\n@popup 7 Titel\n<p>x</p>"), true, 7, "darf nichts mehr",
          TopicAndPopupKept},
         {"section without text", GoodFile("<p>Eins</p>\n@topic 3 Leer\n   \n"), true, 7, "ohne Text",
@@ -249,9 +246,11 @@ TEST(ShippedHelpFile, HasAPopupForEveryControl)
 {
     const HelpFileParse parse = Shipped();
     const std::pair<int, const char*> popups[] = {
-        {kHelpPopupRgbValue, "RBG - Wert:"}, {kHelpPopupRed, "Rotwert"},    {kHelpPopupGreen, "Grünwert"},
-        {kHelpPopupBlue, "Blauwert"},        {kHelpPopupHtmlCode, "HTML - Code:"}, {kHelpPopupPreview, "Gewählte Farbe"},
-        {kHelpPopupGetHtml, "HTML-Code"},    {kHelpPopupGetRgb, "RGB-Wert"},   {kHelpPopupExit, "Beenden"},
+        {kHelpPopupRgbValue, "RBG - Wert:"},  {kHelpPopupRed, "Rotwert"},
+        {kHelpPopupGreen, "Grünwert"},        {kHelpPopupBlue, "Blauwert"},
+        {kHelpPopupHtmlCode, "HTML - Code:"}, {kHelpPopupPreview, "Gewählte Farbe"},
+        {kHelpPopupGetHtml, "HTML-Code"},     {kHelpPopupGetRgb, "RGB-Wert"},
+        {kHelpPopupExit, "Beenden"},
     };
     for (const auto& [number, label] : popups) {
         const HelpEntry* popup = parse.file.Popup(number);

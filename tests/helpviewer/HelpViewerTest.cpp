@@ -21,7 +21,10 @@ namespace chromvis {
 namespace {
 
 HelpRequest Contents(const QString& file) { return {HelpRequest::Kind::Contents, file.toStdString(), 0, 0, 0}; }
-HelpRequest Topic(const QString& file, int number) { return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0}; }
+HelpRequest Topic(const QString& file, int number)
+{
+    return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0};
+}
 HelpRequest Popup(const QString& file, int number, QPoint at)
 {
     return {HelpRequest::Kind::Popup, file.toStdString(), number, at.x(), at.y()};
@@ -170,7 +173,8 @@ private slots:
     void unreadableFileIsReportedInGerman()
     {
         QFETCH(QByteArray, content);
-        const QString path = m_directory.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".hlp"));
+        const QString path = m_directory.filePath(QString::fromLatin1(QTest::currentDataTag()) +
+                                                  QStringLiteral(".hlp"));
         if (!content.isNull()) {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -216,7 +220,10 @@ private slots:
 
         // Garbage on the socket is dropped; the viewer goes on answering.
         for (const QByteArray& junk : {QByteArray("HALLO\n", 7), QByteArray(64 * 1024, 'x'),
-                                       QByteArray("--topic\0" "99999\0/x\0\0", 18), QByteArray("\0", 1)}) {
+                                       QByteArray("--topic\0"
+                                                  "99999\0/x\0\0",
+                                                  18),
+                                       QByteArray("\0", 1)}) {
             QLocalSocket socket;
             socket.connectToServer(socketPath);
             QVERIFY(socket.waitForConnected(2000));

@@ -69,15 +69,15 @@ private slots:
         feedback = std::make_unique<AnsweredFeedback>();
         help = std::make_unique<RecordingHelpService>();
         chooseColorShown = infoShown = 0;
-        main = std::make_unique<frmHaupt>(*help, frmHaupt::ModalWindows{
-            [this](frmHaupt& w) {
-                ++chooseColorShown;
-                lookAtClick = ForeColor(FindControl(&w, "lblChooseColor"));
-            },
-            [this](frmHaupt& w) {
-                ++infoShown;
-                lookAtClick = ForeColor(FindControl(&w, "lblInfo"));
-            }});
+        main = std::make_unique<frmHaupt>(
+            *help, frmHaupt::ModalWindows{[this](frmHaupt& w) {
+                                              ++chooseColorShown;
+                                              lookAtClick = ForeColor(FindControl(&w, "lblChooseColor"));
+                                          },
+                                          [this](frmHaupt& w) {
+                                              ++infoShown;
+                                              lookAtClick = ForeColor(FindControl(&w, "lblInfo"));
+                                          }});
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     }
@@ -100,8 +100,9 @@ private slots:
             QVERIFY2(tree.filter(QRegularExpression(QStringLiteral("^%1/").arg(QString::fromUtf8(shown)))).size() >= 1,
                      qPrintable(tree.join(QLatin1String(", "))));
         for (const char* decoration : {"Leiste", "Trennlinie", "Info-Zeichen", "Chromvis-Logo", "Farbpalette"})
-            QVERIFY2(tree.filter(QRegularExpression(QStringLiteral("^%1/").arg(QString::fromUtf8(decoration)))).isEmpty(),
-                     qPrintable(tree.join(QLatin1String(", "))));
+            QVERIFY2(
+                tree.filter(QRegularExpression(QStringLiteral("^%1/").arg(QString::fromUtf8(decoration)))).isEmpty(),
+                qPrintable(tree.join(QLatin1String(", "))));
         // Every child knows its place under its parent, as the tree's walkers expect.
         QAccessibleInterface* sideBar = Accessible(FindControl(main.get(), "picLeiste"));
         QCOMPARE(sideBar->parent(), window);
@@ -199,7 +200,8 @@ private slots:
         QCOMPARE(grid->child(0)->text(QAccessible::Name), QStringLiteral("#000000, Rot 0, Grün 0, Blau 0"));
         QCOMPARE(grid->child(1)->text(QAccessible::Name), QStringLiteral("#000033, Rot 0, Grün 0, Blau 51"));
         QCOMPARE(grid->child(6)->text(QAccessible::Name), QStringLiteral("#330000, Rot 51, Grün 0, Blau 0"));
-        QCOMPARE(grid->child(17 * 6 + 5)->text(QAccessible::Name), QStringLiteral("#FF66FF, Rot 255, Grün 102, Blau 255"));
+        QCOMPARE(grid->child(17 * 6 + 5)->text(QAccessible::Name),
+                 QStringLiteral("#FF66FF, Rot 255, Grün 102, Blau 255"));
         QCOMPARE(grid->child(215)->text(QAccessible::Name), QStringLiteral("#FFFFFF, Rot 255, Grün 255, Blau 255"));
 
         // Each cell is where its name says: a release at the middle of its rectangle picks that color.
@@ -214,7 +216,8 @@ private slots:
                      QStringLiteral("Rot %1, Grün %2, Blau %3").arg(color.Red).arg(color.Green).arg(color.Blue));
         }
         const QStringList tree = Tree(Accessible(&palette));
-        QVERIFY(tree.contains(QStringLiteral("Farbe auswählen/%1").arg(int(QAccessible::StaticText))));  // the label, once
+        QVERIFY(
+            tree.contains(QStringLiteral("Farbe auswählen/%1").arg(int(QAccessible::StaticText))));  // the label, once
         QCOMPARE(tree.filter(QRegularExpression(QStringLiteral("^Farbe auswählen/"))).size(), 1);
         QVERIFY(tree.filter(QRegularExpression(QStringLiteral("^(Leiste|Chromvis-Logo)/"))).isEmpty());
     }

@@ -21,9 +21,9 @@ QStringList ClippedCaptions(const QWidget* window)
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         if (label->text().isEmpty()) continue;
         const QFontMetrics metrics(label->font());
-        const QRect needed = label->wordWrap()
-                                 ? metrics.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text())
-                                 : metrics.boundingRect(label->text());
+        const QRect needed = label->wordWrap() ? metrics.boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                      Qt::TextWordWrap, label->text())
+                                               : metrics.boundingRect(label->text());
         if (metrics.horizontalAdvance(label->text()) > label->width() && !label->wordWrap())
             clipped << label->objectName() + " (width)";
         else if (needed.height() > label->height() + 1 && (label->wordWrap() || metrics.height() > label->height() + 1))
@@ -80,9 +80,11 @@ private slots:
         // The figure, right-aligned, must not run into the caption before it on the same line.
         const auto* caption = info.findChild<QLabel*>(QStringLiteral("lblAvailRamL"));
         const int captionEnd = caption->x() + QFontMetrics(caption->font()).horizontalAdvance(caption->text());
-        const int figureStart = figure->geometry().right() + 1 - QFontMetrics(figure->font()).horizontalAdvance(figure->text());
-        QVERIFY2(captionEnd < figureStart, qPrintable(QStringLiteral("caption ends at %1, figure starts at %2")
-                                                          .arg(captionEnd).arg(figureStart)));
+        const int figureStart = figure->geometry().right() + 1 -
+                                QFontMetrics(figure->font()).horizontalAdvance(figure->text());
+        QVERIFY2(
+            captionEnd < figureStart,
+            qPrintable(QStringLiteral("caption ends at %1, figure starts at %2").arg(captionEnd).arg(figureStart)));
     }
 };
 

@@ -28,8 +28,8 @@ public:
     FactsStatus OpenKey(FactsRoot root, std::string_view path, std::uint32_t options, FactsAccess access,
                         FactsKey& key) override
     {
-        Log("open " + std::string(root == FactsRoot::LocalMachine ? "LocalMachine " : "? ") + std::string(path)
-            + " options " + std::to_string(options) + " access " + std::to_string(static_cast<std::uint32_t>(access)));
+        Log("open " + std::string(root == FactsRoot::LocalMachine ? "LocalMachine " : "? ") + std::string(path) +
+            " options " + std::to_string(options) + " access " + std::to_string(static_cast<std::uint32_t>(access)));
         if (!keyExists || path != kCurrentVersionKeyPath) return FactsStatus::NotFound;
         m_open = true;
         key = kKey;

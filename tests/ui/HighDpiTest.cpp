@@ -32,10 +32,14 @@ struct PictureControl {
     const char* picture;
 };
 const PictureControl kPictureControls[] = {
-    {"frmHaupt", "imgRobots", "palette-icon"},   {"frmHaupt", "imgInfo", "info-sign"},
-    {"frmHaupt", "imgLogo", "palette-icon"},     {"frmHaupt", "picTitle", "title-wide"},
-    {"frmChooseColor2", "imgRobots", "palette-icon"}, {"frmChooseColor2", "imgTop", "title-narrow"},
-    {"frmChooseColor2", "imgLogo", "palette-icon"}, {"frmInfo", "imgIcon", "palette-icon"},
+    {"frmHaupt", "imgRobots", "palette-icon"},
+    {"frmHaupt", "imgInfo", "info-sign"},
+    {"frmHaupt", "imgLogo", "palette-icon"},
+    {"frmHaupt", "picTitle", "title-wide"},
+    {"frmChooseColor2", "imgRobots", "palette-icon"},
+    {"frmChooseColor2", "imgTop", "title-narrow"},
+    {"frmChooseColor2", "imgLogo", "palette-icon"},
+    {"frmInfo", "imgIcon", "palette-icon"},
     {"frmStart", nullptr, "splash"},
 };
 
@@ -100,7 +104,8 @@ private slots:
         main = std::make_unique<frmHaupt>(help, frmHaupt::ModalWindows{});
         palette = std::make_unique<frmChooseColor2>(*main);
         info = std::make_unique<frmInfo>(nullptr, help, store, memory);
-        for (QWidget* window : std::initializer_list<QWidget*>{main.get(), palette.get(), info.get(), Window("frmStart")}) {
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{main.get(), palette.get(), info.get(), Window("frmStart")}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             QCOMPARE(window->devicePixelRatio(), ratio);
@@ -155,9 +160,12 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("control");
-        QTest::newRow("Farbe wählen") << "frmHaupt" << "lblChooseColor";
-        QTest::newRow("Abbrechen") << "frmChooseColor2" << "lblCancel";
-        QTest::newRow("Tamiro link") << "frmInfo" << "lblProduktion";
+        QTest::newRow("Farbe wählen") << "frmHaupt"
+                                      << "lblChooseColor";
+        QTest::newRow("Abbrechen") << "frmChooseColor2"
+                                   << "lblCancel";
+        QTest::newRow("Tamiro link") << "frmInfo"
+                                     << "lblProduktion";
     }
     void theHandCursorIsAsDenseAsTheScreen()
     {
@@ -196,7 +204,8 @@ private slots:
         QCOMPARE(window.devicePixelRatio(), ratio);
         const QPointF origin = QPointF(grid->mapTo(palette.get(), QPoint(0, 0))) * ratio;
         const QSizeF size = QSizeF(grid->size()) * ratio;
-        QVERIFY2(origin == origin.toPoint() && size == size.toSize(), "the grid does not start and end on whole device pixels");
+        QVERIFY2(origin == origin.toPoint() && size == size.toSize(),
+                 "the grid does not start and end on whole device pixels");
         const QImage cells = window.copy(QRect(origin.toPoint(), size.toSize()));
 
         // The edges as drawn, read off the top row and the left column, then checked.
@@ -214,8 +223,11 @@ private slots:
                                               [&](int x) { return cells.pixel(x, 0); });
         const QList<int> rows = edgesAlong(kPaletteRows, kPaletteCellHeight, cells.height(),
                                            [&](int y) { return cells.pixel(0, y); });
-        QVERIFY2(!columns.isEmpty(), "the column edges are not where the layout puts them: a seam or a blend adds edges, a shift moves them");
-        QVERIFY2(!rows.isEmpty(), "the row edges are not where the layout puts them: a seam or a blend adds edges, a shift moves them");
+        QVERIFY2(
+            !columns.isEmpty(),
+            "the column edges are not where the layout puts them: a seam or a blend adds edges, a shift moves them");
+        QVERIFY2(!rows.isEmpty(),
+                 "the row edges are not where the layout puts them: a seam or a blend adds edges, a shift moves them");
 
         for (int row = 0; row < kPaletteRows; ++row)
             for (int column = 0; column < kPaletteColumns; ++column) {
@@ -225,8 +237,11 @@ private slots:
                     for (int x = columns[column]; x < columns[column + 1]; ++x)
                         if (cells.pixel(x, y) != color)
                             QFAIL(qPrintable(QStringLiteral("cell %1 has %2 at device pixel %3,%4, not %5")
-                                                 .arg(cell.Index).arg(QColor(cells.pixel(x, y)).name())
-                                                 .arg(x).arg(y).arg(QColor(color).name())));
+                                                 .arg(cell.Index)
+                                                 .arg(QColor(cells.pixel(x, y)).name())
+                                                 .arg(x)
+                                                 .arg(y)
+                                                 .arg(QColor(color).name())));
             }
     }
 };

@@ -23,10 +23,10 @@
 #include <string>
 
 using namespace chromvis;
-using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
 using chromvis::testing::FakeFactsStore;
 using chromvis::testing::FakeMemory;
+using chromvis::testing::FindControl;
 using chromvis::testing::Message;
 
 namespace {
@@ -58,7 +58,9 @@ struct Payload {
 };
 std::vector<Payload> Payloads()
 {
-    const char invalidUtf8[] = "\xFF\xFE\xC3\x28\xED\xA0\x80\xF4\x90\x80\x80" "7";
+    const char invalidUtf8[] =
+        "\xFF\xFE\xC3\x28\xED\xA0\x80\xF4\x90\x80\x80"
+        "7";
     const ComponentOutcome refused{"0", true};
     return {
         {"10,000 nines", QString(10000, u'9'), {"255", true}, {"099", false}},
@@ -84,7 +86,10 @@ qsizetype Fitting(const QString& text, qsizetype room)
     return fits > 0 && text.at(fits - 1).isHighSurrogate() ? fits - 1 : fits;
 }
 
-bool IsHtmlCode(const QString& text) { return QRegularExpression(QStringLiteral("^#[0-9A-Fa-f]{6}$")).match(text).hasMatch(); }
+bool IsHtmlCode(const QString& text)
+{
+    return QRegularExpression(QStringLiteral("^#[0-9A-Fa-f]{6}$")).match(text).hasMatch();
+}
 
 }  // namespace
 
@@ -152,7 +157,8 @@ class HostileInputTest : public QObject {
         for (const Payload& payload : Payloads()) {
             const ComponentOutcome outcome = dropped ? payload.dropped : payload.pasted;
             for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"})
-                QTest::addRow("%s into %s", payload.name, box) << box << payload.text << outcome.text << outcome.message;
+                QTest::addRow("%s into %s", payload.name, box)
+                    << box << payload.text << outcome.text << outcome.message;
         }
     }
 
@@ -333,7 +339,8 @@ private slots:
         if (color.Green > 255) prompts << OutOfRangeMessage(QStringLiteral("txtGreen"));
         if (color.Blue > 255) prompts << OutOfRangeMessage(QStringLiteral("txtBlue"));
         QCOMPARE(feedback->Prompts(), prompts);
-        const std::int64_t shown[] = {color.Red, std::min<std::int64_t>(color.Green, 255), std::min<std::int64_t>(color.Blue, 255)};
+        const std::int64_t shown[] = {color.Red, std::min<std::int64_t>(color.Green, 255),
+                                      std::min<std::int64_t>(color.Blue, 255)};
         for (int i = 0; i < 3; ++i) QCOMPARE(Box(kComponentBoxes[i])->text(), QString::number(shown[i]));
         QVERIFY(!palette.isVisible());
         QCOMPARE(palette.result(), int(QDialog::Accepted));
@@ -342,29 +349,30 @@ private slots:
 
     void aboutWindowShowsOddFactsAsPlainText_data()
     {
-        QTest::addColumn<QString>("value");    // the store's value name
+        QTest::addColumn<QString>("value");     // the store's value name
         QTest::addColumn<QByteArray>("bytes");  // what the store holds; null: nothing at all
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("shown");
         const QString os = QStringLiteral("ProductName"), owner = QStringLiteral("RegisteredOwner");
         QTest::newRow("OS missing") << os << QByteArray() << "lblOS" << QString();
-        QTest::newRow("OS invalid UTF-8") << os << QByteArray("Debian \xFF\xC3\x28 12") << "lblOS"
-                                          << QStringLiteral("Debian \uFFFD\uFFFD( 12");
-        QTest::newRow("OS with a NUL inside") << os << QByteArray("Debian\0GNU/Linux 12", 19) << "lblOS"
-                                              << QStringLiteral("Debian");
+        QTest::newRow("OS invalid UTF-8")
+            << os << QByteArray("Debian \xFF\xC3\x28 12") << "lblOS" << QStringLiteral("Debian \uFFFD\uFFFD( 12");
+        QTest::newRow("OS with a NUL inside")
+            << os << QByteArray("Debian\0GNU/Linux 12", 19) << "lblOS" << QStringLiteral("Debian");
         QTest::newRow("OS of 255 bytes") << os << QByteArray(255, 'x') << "lblOS" << QString(255, u'x');
-        QTest::newRow("OS of 255 bytes ending in ü") << os << QByteArray(253, 'x') + "\xC3\xBC" << "lblOS"
-                                                     << QString(253, u'x') + u'ü';
+        QTest::newRow("OS of 255 bytes ending in ü") << os << QByteArray(253, 'x') + "\xC3\xBC"
+                                                     << "lblOS" << QString(253, u'x') + u'ü';
         QTest::newRow("OS of 256 bytes") << os << QByteArray(256, 'x') << "lblOS" << QString();
         QTest::newRow("OS with tabs and line breaks") << os << QByteArray("  Debian\tGNU/Linux\n12\r\n  ") << "lblOS"
                                                       << QStringLiteral("Debian\tGNU/Linux\n12\r\n");
-        QTest::newRow("owner with markup") << owner << QByteArray("<b>Ada</b> &amp; <img src=\"x\"><br>") << "lblBenutzername"
-                                           << QStringLiteral("<b>Ada</b> &amp; <img src=\"x\"><br>");
-        QTest::newRow("owner with a link") << owner << QByteArray("<a href=\"file:///etc\">Ada</a>") << "lblBenutzername"
-                                           << QStringLiteral("<a href=\"file:///etc\">Ada</a>");
+        QTest::newRow("owner with markup")
+            << owner << QByteArray("<b>Ada</b> &amp; <img src=\"x\"><br>") << "lblBenutzername"
+            << QStringLiteral("<b>Ada</b> &amp; <img src=\"x\"><br>");
+        QTest::newRow("owner with a link") << owner << QByteArray("<a href=\"file:///etc\">Ada</a>")
+                                           << "lblBenutzername" << QStringLiteral("<a href=\"file:///etc\">Ada</a>");
         QTest::newRow("owner of 1,000 characters") << owner << QByteArray(1000, 'A') << "lblBenutzername" << QString();
-        QTest::newRow("owner of 127 ü and an a") << owner << QByteArray("\xC3\xBC").repeated(127) + 'a' << "lblBenutzername"
-                                                 << QString(127, u'ü') + u'a';
+        QTest::newRow("owner of 127 ü and an a")
+            << owner << QByteArray("\xC3\xBC").repeated(127) + 'a' << "lblBenutzername" << QString(127, u'ü') + u'a';
     }
     void aboutWindowShowsOddFactsAsPlainText()
     {

@@ -170,8 +170,7 @@ inline void FailIfAWindowIsLeftOpen()
         open << (top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className()) : top->objectName());
         top->hide();
     }
-    if (!open.isEmpty())
-        QTest::qFail(qPrintable(QStringLiteral("left open: ") + open.join(u' ')), __FILE__, __LINE__);
+    if (!open.isEmpty()) QTest::qFail(qPrintable(QStringLiteral("left open: ") + open.join(u' ')), __FILE__, __LINE__);
 }
 
 }  // namespace chromvis::testing

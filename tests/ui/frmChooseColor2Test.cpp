@@ -18,8 +18,8 @@
 #include <set>
 
 using namespace chromvis;
-using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
+using chromvis::testing::FindControl;
 using chromvis::testing::Message;
 
 namespace {
@@ -54,7 +54,8 @@ class frmChooseColor2Test : public QObject {
     QStringList MainTexts() const
     {
         QStringList texts;
-        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << FindControl<QLineEdit>(main.get(), box)->text();
+        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"})
+            texts << FindControl<QLineEdit>(main.get(), box)->text();
         return texts;
     }
     // Press and release through the window, the press at `from` and the release at `to`,
@@ -125,16 +126,25 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<int>("button");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("top-left cell") << CellCentre(0, 0) << int(Qt::LeftButton) << QStringList{"0", "0", "0", "#000000"};
-        QTest::newRow("bottom-right cell") << CellCentre(35, 5) << int(Qt::LeftButton) << QStringList{"255", "255", "255", "#FFFFFF"};
-        QTest::newRow("row 17, column 5") << CellCentre(17, 5) << int(Qt::LeftButton) << QStringList{"255", "102", "255", "#FF66FF"};
-        QTest::newRow("right button") << CellCentre(2, 3) << int(Qt::RightButton) << QStringList{"102", "0", "153", "#660099"};
-        QTest::newRow("middle button") << CellCentre(6, 1) << int(Qt::MiddleButton) << QStringList{"0", "51", "51", "#003333"};
+        QTest::newRow("top-left cell") << CellCentre(0, 0) << int(Qt::LeftButton)
+                                       << QStringList{"0", "0", "0", "#000000"};
+        QTest::newRow("bottom-right cell")
+            << CellCentre(35, 5) << int(Qt::LeftButton) << QStringList{"255", "255", "255", "#FFFFFF"};
+        QTest::newRow("row 17, column 5")
+            << CellCentre(17, 5) << int(Qt::LeftButton) << QStringList{"255", "102", "255", "#FF66FF"};
+        QTest::newRow("right button") << CellCentre(2, 3) << int(Qt::RightButton)
+                                      << QStringList{"102", "0", "153", "#660099"};
+        QTest::newRow("middle button") << CellCentre(6, 1) << int(Qt::MiddleButton)
+                                       << QStringList{"0", "51", "51", "#003333"};
         // On an edge line the cell to the left or above counts, although the line shows the other.
-        QTest::newRow("vertical edge") << TwipsPoint(615, 60) << int(Qt::LeftButton) << QStringList{"0", "0", "0", "#000000"};
-        QTest::newRow("horizontal edge") << TwipsPoint(60, 135) << int(Qt::LeftButton) << QStringList{"0", "0", "0", "#000000"};
-        QTest::newRow("left of the grid") << QPoint(-10, 30) << int(Qt::LeftButton) << QStringList{"153", "0", "0", "#990000"};
-        QTest::newRow("far left and above") << QPoint(-80, -70) << int(Qt::LeftButton) << QStringList{"0", "0", "0", "#000000"};
+        QTest::newRow("vertical edge") << TwipsPoint(615, 60) << int(Qt::LeftButton)
+                                       << QStringList{"0", "0", "0", "#000000"};
+        QTest::newRow("horizontal edge") << TwipsPoint(60, 135) << int(Qt::LeftButton)
+                                         << QStringList{"0", "0", "0", "#000000"};
+        QTest::newRow("left of the grid")
+            << QPoint(-10, 30) << int(Qt::LeftButton) << QStringList{"153", "0", "0", "#990000"};
+        QTest::newRow("far left and above")
+            << QPoint(-80, -70) << int(Qt::LeftButton) << QStringList{"0", "0", "0", "#000000"};
     }
 
     void aReleasePicksTheCellUnderIt()
@@ -154,9 +164,12 @@ private slots:
         QTest::addColumn<QPoint>("at");
         QTest::addColumn<QStringList>("prompts");
         QTest::addColumn<QStringList>("texts");
-        QTest::newRow("right, in the window") << QPoint(250, 20) << QStringList{kBlueMessage} << QStringList{"102", "0", "255", "#6600FF"};
-        QTest::newRow("right, outside the window") << QPoint(600, 20) << QStringList{kBlueMessage} << QStringList{"102", "0", "255", "#6600FF"};
-        QTest::newRow("below") << QPoint(10, 400) << QStringList{kGreenMessage} << QStringList{"102", "255", "0", "#66FF00"};
+        QTest::newRow("right, in the window")
+            << QPoint(250, 20) << QStringList{kBlueMessage} << QStringList{"102", "0", "255", "#6600FF"};
+        QTest::newRow("right, outside the window")
+            << QPoint(600, 20) << QStringList{kBlueMessage} << QStringList{"102", "0", "255", "#6600FF"};
+        QTest::newRow("below") << QPoint(10, 400) << QStringList{kGreenMessage}
+                               << QStringList{"102", "255", "0", "#66FF00"};
         QTest::newRow("below and right") << QPoint(300, 330) << QStringList{kGreenMessage, kBlueMessage}
                                          << QStringList{"0", "255", "255", "#00FFFF"};
     }
@@ -234,8 +247,10 @@ private slots:
             palette->show();
             QVERIFY(QTest::qWaitForWindowExposed(palette.get()));
             palette->grab();
-            if (opening % 2) PressAndRelease(CellCentre(3, 3), CellCentre(3, 3));
-            else testing::Click(FindControl(palette.get(), "lblCancel"));
+            if (opening % 2)
+                PressAndRelease(CellCentre(3, 3), CellCentre(3, 3));
+            else
+                testing::Click(FindControl(palette.get(), "lblCancel"));
             QVERIFY(!palette->isVisible());
             palette.reset();
         }

@@ -117,8 +117,10 @@ private slots:
         const QWidget* control = window->findChild<QWidget*>(name);
         QVERIFY(control);
         QPoint origin;
-        if (const auto* frame = qobject_cast<const QFrame*>(control->parentWidget())) origin = frame->contentsRect().topLeft();
-        QCOMPARE(control->geometry().translated(-origin), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+        if (const auto* frame = qobject_cast<const QFrame*>(control->parentWidget()))
+            origin = frame->contentsRect().topLeft();
+        QCOMPARE(control->geometry().translated(-origin),
+                 TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
         QVERIFY(control->isVisible());
         QVERIFY(!control->accessibleName().isEmpty());
         QCOMPARE(control->isEnabled(), name != QLatin1String("cmdLeiste"));
@@ -171,8 +173,9 @@ private slots:
         MoveTo(Control("lblInfo"));
         QVERIFY(Underlined("lblInfo"));
         QVERIFY(!Underlined("lblHelp"));
-        for (const char* clears : {"picLeiste", "cmdLeiste", "picTitle", "fraTrenn(0)", "fraTrenn(1)", "lblColorCodes",
-                                   "lblRGB_Wert", "lblRed", "lblHTML_Code", "txtHTML_Code", "lblCalculate", "cmdGetHTML"}) {
+        for (const char* clears :
+             {"picLeiste", "cmdLeiste", "picTitle", "fraTrenn(0)", "fraTrenn(1)", "lblColorCodes", "lblRGB_Wert",
+              "lblRed", "lblHTML_Code", "txtHTML_Code", "lblCalculate", "cmdGetHTML"}) {
             MoveTo(Control("lblChooseColor"));
             QVERIFY(Underlined("lblChooseColor"));
             MoveTo(Control(clears));
@@ -208,7 +211,8 @@ private slots:
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("dismissed") << QString() << QStringList{};
         QTest::newRow("Inhalt") << QStringLiteral("mnuHelp_Contents") << QStringList{"OpenHelpFile frmHaupt"};
-        QTest::newRow("FAQ") << QStringLiteral("mnuHelp_Faq") << QStringList{QStringLiteral("ShowHelpTopic frmHaupt %1").arg(kHelpTopicFaq)};
+        QTest::newRow("FAQ") << QStringLiteral("mnuHelp_Faq")
+                             << QStringList{QStringLiteral("ShowHelpTopic frmHaupt %1").arg(kHelpTopicFaq)};
         // Support opens the makers' web page, as the About window's links do.
         QTest::newRow("Support") << QStringLiteral("mnuHelp_Support")
                                  << QStringList{QStringLiteral("OpenWebPage ") + kMakerWebAddress};
@@ -246,9 +250,11 @@ private slots:
     void rightButtonShowsEachControlsHelpPopup()
     {
         const std::pair<const char*, int> popups[] = {
-            {"lblRGB_Wert", kHelpPopupRgbValue}, {"lblRed", kHelpPopupRed},           {"lblGreen", kHelpPopupGreen},
-            {"lblBlue", kHelpPopupBlue},         {"lblHTML_Code", kHelpPopupHtmlCode}, {"picColor", kHelpPopupPreview},
-            {"cmdGetHTML", kHelpPopupGetHtml},   {"cmdGetRGB", kHelpPopupGetRgb},       {"cmdExit", kHelpPopupExit},
+            {"lblRGB_Wert", kHelpPopupRgbValue},  {"lblRed", kHelpPopupRed},
+            {"lblGreen", kHelpPopupGreen},        {"lblBlue", kHelpPopupBlue},
+            {"lblHTML_Code", kHelpPopupHtmlCode}, {"picColor", kHelpPopupPreview},
+            {"cmdGetHTML", kHelpPopupGetHtml},    {"cmdGetRGB", kHelpPopupGetRgb},
+            {"cmdExit", kHelpPopupExit},
         };
         for (const auto& [name, context] : popups) {
             help->calls.clear();
@@ -338,22 +344,38 @@ private slots:
         const int alt = Qt::AltModifier, meta = Qt::MetaModifier, shift = Qt::ShiftModifier;
         const int altGr = Qt::ControlModifier | Qt::AltModifier, keypad = Qt::KeypadModifier;
         const QString html = QStringLiteral("txtHTML_Code"), green = QStringLiteral("txtGreen");
-        QTest::newRow("Alt+G beeps in the HTML box") << html << "#0000" << alt << int(Qt::Key_G) << "g" << "#0000" << 1;
-        QTest::newRow("Alt+H beeps") << html << "#0000" << alt << int(Qt::Key_H) << "h" << "#0000" << 1;
-        QTest::newRow("Alt+A becomes A") << html << "#0000" << alt << int(Qt::Key_A) << "a" << "#0000A" << 0;
-        QTest::newRow("Meta+C becomes C") << html << "#0000" << meta << int(Qt::Key_C) << "c" << "#0000C" << 0;
-        QTest::newRow("Alt+Shift+F stays F") << html << "#0000" << (alt | shift) << int(Qt::Key_F) << "F" << "#0000F" << 0;
-        QTest::newRow("Alt+5 passes") << html << "#0000" << alt << int(Qt::Key_5) << "5" << "#00005" << 0;
-        QTest::newRow("Shift+3 types #") << html << "#0000" << shift << int(Qt::Key_NumberSign) << "#" << "#0000#" << 0;
-        QTest::newRow("AltGr+Q (@) beeps") << html << "#0000" << altGr << int(Qt::Key_At) << "@" << "#0000" << 1;
-        QTest::newRow("AltGr typing e becomes E") << html << "#0000" << altGr << int(Qt::Key_E) << "e" << "#0000E" << 0;
-        QTest::newRow("Alt+X beeps in a component box") << green << "77" << alt << int(Qt::Key_X) << "x" << "77" << 1;
-        QTest::newRow("Meta+X beeps") << green << "77" << meta << int(Qt::Key_X) << "x" << "77" << 1;
-        QTest::newRow("Alt+blank beeps") << green << "77" << alt << int(Qt::Key_Space) << " " << "77" << 1;
-        QTest::newRow("AltGr+8 ([) beeps") << green << "77" << altGr << int(Qt::Key_BracketLeft) << "[" << "77" << 1;
-        QTest::newRow("Alt+1 passes") << green << "17" << alt << int(Qt::Key_1) << "1" << "171" << 0;
-        QTest::newRow("keypad 5 passes") << green << "17" << keypad << int(Qt::Key_5) << "5" << "175" << 0;
-        QTest::newRow("keypad comma beeps") << green << "77" << keypad << int(Qt::Key_Comma) << "," << "77" << 1;
+        QTest::newRow("Alt+G beeps in the HTML box") << html << "#0000" << alt << int(Qt::Key_G) << "g"
+                                                     << "#0000" << 1;
+        QTest::newRow("Alt+H beeps") << html << "#0000" << alt << int(Qt::Key_H) << "h"
+                                     << "#0000" << 1;
+        QTest::newRow("Alt+A becomes A") << html << "#0000" << alt << int(Qt::Key_A) << "a"
+                                         << "#0000A" << 0;
+        QTest::newRow("Meta+C becomes C") << html << "#0000" << meta << int(Qt::Key_C) << "c"
+                                          << "#0000C" << 0;
+        QTest::newRow("Alt+Shift+F stays F") << html << "#0000" << (alt | shift) << int(Qt::Key_F) << "F"
+                                             << "#0000F" << 0;
+        QTest::newRow("Alt+5 passes") << html << "#0000" << alt << int(Qt::Key_5) << "5"
+                                      << "#00005" << 0;
+        QTest::newRow("Shift+3 types #") << html << "#0000" << shift << int(Qt::Key_NumberSign) << "#"
+                                         << "#0000#" << 0;
+        QTest::newRow("AltGr+Q (@) beeps") << html << "#0000" << altGr << int(Qt::Key_At) << "@"
+                                           << "#0000" << 1;
+        QTest::newRow("AltGr typing e becomes E") << html << "#0000" << altGr << int(Qt::Key_E) << "e"
+                                                  << "#0000E" << 0;
+        QTest::newRow("Alt+X beeps in a component box") << green << "77" << alt << int(Qt::Key_X) << "x"
+                                                        << "77" << 1;
+        QTest::newRow("Meta+X beeps") << green << "77" << meta << int(Qt::Key_X) << "x"
+                                      << "77" << 1;
+        QTest::newRow("Alt+blank beeps") << green << "77" << alt << int(Qt::Key_Space) << " "
+                                         << "77" << 1;
+        QTest::newRow("AltGr+8 ([) beeps") << green << "77" << altGr << int(Qt::Key_BracketLeft) << "["
+                                           << "77" << 1;
+        QTest::newRow("Alt+1 passes") << green << "17" << alt << int(Qt::Key_1) << "1"
+                                      << "171" << 0;
+        QTest::newRow("keypad 5 passes") << green << "17" << keypad << int(Qt::Key_5) << "5"
+                                         << "175" << 0;
+        QTest::newRow("keypad comma beeps") << green << "77" << keypad << int(Qt::Key_Comma) << ","
+                                            << "77" << 1;
     }
 
     void modifiedKeysPassTheBoxFilters()

@@ -52,7 +52,8 @@ class frmInfoTest : public QObject {
         const QColor color = link->palette().color(QPalette::WindowText);
         const bool underlined = link->font().underline();
         if (link->font().bold()) {
-            if (!underlined && color == QApplication::palette().color(QPalette::ButtonText)) return QStringLiteral("normal");
+            if (!underlined && color == QApplication::palette().color(QPalette::ButtonText))
+                return QStringLiteral("normal");
             if (underlined && color == QColor(0, 0, 255)) return QStringLiteral("hover");
             if (underlined && color == QColor(255, 0, 0)) return QStringLiteral("pressed");
         }
@@ -141,14 +142,22 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("twips");
         const std::pair<const char*, QRect> layout[] = {
-            {"imgIcon", {200, 200, 480, 480}},           {"lblTitel", {1125, 210, 1140, 270}},
-            {"lblVersion", {1125, 450, 1095, 255}},      {"lblCopyright", {1125, 735, 2010, 255}},
-            {"lblAutor", {1125, 960, 1695, 255}},        {"lblProduktion", {1125, 1200, 2625, 255}},
-            {"lblAuftrag", {1125, 1410, 2310, 255}},     {"lblUser", {1125, 1770, 855, 255}},
-            {"lblBenutzername", {1125, 2010, 3255, 255}}, {"lblBenutzerfirma", {1125, 2250, 3255, 255}},
-            {"fratrenn", {1080, 2490, 3375, 135}},       {"lblOS", {1125, 2730, 3255, 255}},
-            {"lblAvailRamL", {1125, 2970, 2055, 255}},   {"lblTotalPhys", {3165, 2970, 1215, 255}},
-            {"cmdMehrInfo", {1965, 3450, 1215, 350}},    {"cmdOK", {3285, 3450, 1215, 350}},
+            {"imgIcon", {200, 200, 480, 480}},
+            {"lblTitel", {1125, 210, 1140, 270}},
+            {"lblVersion", {1125, 450, 1095, 255}},
+            {"lblCopyright", {1125, 735, 2010, 255}},
+            {"lblAutor", {1125, 960, 1695, 255}},
+            {"lblProduktion", {1125, 1200, 2625, 255}},
+            {"lblAuftrag", {1125, 1410, 2310, 255}},
+            {"lblUser", {1125, 1770, 855, 255}},
+            {"lblBenutzername", {1125, 2010, 3255, 255}},
+            {"lblBenutzerfirma", {1125, 2250, 3255, 255}},
+            {"fratrenn", {1080, 2490, 3375, 135}},
+            {"lblOS", {1125, 2730, 3255, 255}},
+            {"lblAvailRamL", {1125, 2970, 2055, 255}},
+            {"lblTotalPhys", {3165, 2970, 1215, 255}},
+            {"cmdMehrInfo", {1965, 3450, 1215, 350}},
+            {"cmdOK", {3285, 3450, 1215, 350}},
         };
         for (const auto& [name, twips] : layout) QTest::newRow(name) << QString::fromLatin1(name) << twips;
     }
@@ -200,11 +209,14 @@ private slots:
         for (const QLabel* label : window->findChildren<QLabel*>()) {
             if (!label->pixmap().isNull()) continue;
             const QSize needed = label->fontMetrics().size(Qt::TextSingleLine, label->text());
-            QVERIFY2(needed.width() <= label->contentsRect().width() && needed.height() <= label->contentsRect().height(),
-                     qPrintable(QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
-                                    .arg(label->objectName(), label->text())
-                                    .arg(needed.width()).arg(needed.height())
-                                    .arg(label->contentsRect().width()).arg(label->contentsRect().height())));
+            QVERIFY2(
+                needed.width() <= label->contentsRect().width() && needed.height() <= label->contentsRect().height(),
+                qPrintable(QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
+                               .arg(label->objectName(), label->text())
+                               .arg(needed.width())
+                               .arg(needed.height())
+                               .arg(label->contentsRect().width())
+                               .arg(label->contentsRect().height())));
         }
     }
 
@@ -318,7 +330,8 @@ private slots:
         for (const char* link : {"lblProduktion", "lblAuftrag"}) {
             const QByteArray name(link);
             QTest::newRow(name + " click") << QString::fromLatin1(link) << Qt::LeftButton << true << true;
-            QTest::newRow(name + " released elsewhere") << QString::fromLatin1(link) << Qt::LeftButton << false << false;
+            QTest::newRow(name + " released elsewhere")
+                << QString::fromLatin1(link) << Qt::LeftButton << false << false;
             QTest::newRow(name + " right click") << QString::fromLatin1(link) << Qt::RightButton << true << false;
         }
     }
@@ -338,8 +351,9 @@ private slots:
 
         // While held the link keeps the moves, even over a control that would clear it or the other link.
         QWidget* elsewhere = Control(other);
-        const QPoint to = releasedOnIt ? Centre(control) + QPoint(3, 0)
-                                       : control->mapFrom(window.get(), elsewhere->mapTo(window.get(), Centre(elsewhere)));
+        const QPoint to = releasedOnIt
+                              ? Centre(control) + QPoint(3, 0)
+                              : control->mapFrom(window.get(), elsewhere->mapTo(window.get(), Centre(elsewhere)));
         MoveTo(control, to);
         QCOMPARE(Look(name), QStringLiteral("hover"));
         QCOMPARE(Look(other), QStringLiteral("normal"));
@@ -361,8 +375,11 @@ private slots:
         QTest::addColumn<QString>("choice");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("dismissed") << QString() << QStringList{};
-        QTest::newRow("Über Chromvis") << QStringLiteral("mnuAbout_App") << QStringList{QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicAboutProgram)};
-        QTest::newRow("Copyright") << QStringLiteral("mnuAbout_License") << QStringList{QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicCopyright)};
+        QTest::newRow("Über Chromvis") << QStringLiteral("mnuAbout_App")
+                                       << QStringList{
+                                              QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicAboutProgram)};
+        QTest::newRow("Copyright") << QStringLiteral("mnuAbout_License")
+                                   << QStringList{QStringLiteral("ShowHelpTopic frmInfo %1").arg(kHelpTopicCopyright)};
     }
 
     void mehrPopsItsMenuUpBelowItself()
@@ -495,7 +512,8 @@ private slots:
         WindowWatch watch;
         watch.OnModal<frmInfo>([&](frmInfo* info) {
             auto* os = info->findChild<QLabel*>(QStringLiteral("lblOS"));
-            seen << QStringLiteral("%1 over %2, %3").arg(info->objectName(), info->parentWidget()->objectName(), os->text());
+            seen << QStringLiteral("%1 over %2, %3")
+                        .arg(info->objectName(), info->parentWidget()->objectName(), os->text());
             os->setText(QStringLiteral("changed"));  // a fresh window shows the fact again
             QTest::keyClick(info->windowHandle(), Qt::Key_Escape);
         });

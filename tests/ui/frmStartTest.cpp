@@ -23,9 +23,12 @@ private slots:
     {
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("directory") << "/opt/chromvis" << "/opt/chromvis/";
-        QTest::newRow("with a blank") << "/home/a b" << "/home/a b/";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("directory") << "/opt/chromvis"
+                                   << "/opt/chromvis/";
+        QTest::newRow("with a blank") << "/home/a b"
+                                      << "/home/a b/";
     }
     void appDirectoryEndsInExactlyOneSlash()
     {

@@ -25,8 +25,8 @@
 #include <QWindow>
 
 using namespace chromvis;
-using chromvis::testing::FindControl;
 using chromvis::testing::AnsweredFeedback;
+using chromvis::testing::FindControl;
 using chromvis::testing::WindowWatch;
 
 namespace {
@@ -39,8 +39,8 @@ Window* WaitForWindow(int timeoutMs = 10000)
     const auto mapped = [&] {
         found = nullptr;
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* w = dynamic_cast<Window*>(top); w && w->isVisible() && w->windowHandle() &&
-                                                        w->windowHandle()->isExposed())
+            if (auto* w = dynamic_cast<Window*>(top);
+                w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed())
                 found = w;
         return found != nullptr;
     };
@@ -93,7 +93,8 @@ class WaylandWindowsTest : public QObject {
     QStringList Texts() const
     {
         QStringList texts;
-        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"}) texts << FindControl<QLineEdit>(main, box)->text();
+        for (const char* box : {"txtRed", "txtGreen", "txtBlue", "txtHTML_Code"})
+            texts << FindControl<QLineEdit>(main, box)->text();
         return texts;
     }
     QColor Preview() const { return FindControl(main, "picColor")->palette().color(QPalette::Window); }
@@ -161,8 +162,9 @@ private slots:
         WindowWatch watch;
         watch.OnModal<frmChooseColor2>([&](frmChooseColor2* palette) {
             mapped = QTest::qWaitForWindowExposed(palette);
-            parent = palette->windowHandle()->transientParent() ? palette->windowHandle()->transientParent()->objectName()
-                                                                : QString();
+            parent = palette->windowHandle()->transientParent()
+                         ? palette->windowHandle()->transientParent()->objectName()
+                         : QString();
             QWidget* grid = FindControl(palette, "picColor");
             testing::Press(grid, Qt::LeftButton, testing::Centre(grid));
             testing::MoveTo(grid, at);
@@ -187,7 +189,8 @@ private slots:
             // The first frames may still be on their way to the compositor.
             (void)QTest::qWaitFor([&] {
                 const QImage screen = Screen();
-                missing = screen.isNull() ? QStringList{QStringLiteral("no screenshot")} : PaletteColorsMissingFrom(screen);
+                missing = screen.isNull() ? QStringList{QStringLiteral("no screenshot")}
+                                          : PaletteColorsMissingFrom(screen);
                 return missing.isEmpty();
             });
             testing::Click(FindControl(palette, "lblCancel"));
@@ -227,7 +230,8 @@ private slots:
         testing::Click(FindControl(main, "lblInfo"));
         QVERIFY(mapped);
         QVERIFY2(!os.isEmpty() && os != QLatin1String("#Betriebssystem#"), qPrintable(os));
-        QVERIFY2(memory.endsWith(QLatin1String(" kB")) && memory != QLatin1String("999.999.999 kB"), qPrintable(memory));
+        QVERIFY2(memory.endsWith(QLatin1String(" kB")) && memory != QLatin1String("999.999.999 kB"),
+                 qPrintable(memory));
         QVERIFY(main->isVisible());
     }
 

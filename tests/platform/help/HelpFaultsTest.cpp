@@ -24,7 +24,15 @@ namespace chromvis {
 
 namespace {
 
-enum class Fault { ViewerMissing, ViewerNotExecutable, FileMissing, FileUnreadable, FileDamaged, ViewerKilled, RuntimeUnusable };
+enum class Fault {
+    ViewerMissing,
+    ViewerNotExecutable,
+    FileMissing,
+    FileUnreadable,
+    FileDamaged,
+    ViewerKilled,
+    RuntimeUnusable
+};
 
 }  // namespace
 }  // namespace chromvis
@@ -85,7 +93,8 @@ private:
             QVERIFY(file.open(QIODevice::ReadWrite));
             const QByteArray bytes = file.readAll();
             file.resize(0);
-            file.write(bytes.left(bytes.size() / 3) + QByteArray("\xFF\xFE\0\x01", 4) + bytes.mid(bytes.size() / 2, 100));
+            file.write(bytes.left(bytes.size() / 3) + QByteArray("\xFF\xFE\0\x01", 4) +
+                       bytes.mid(bytes.size() / 2, 100));
             break;
         }
         case Fault::ViewerKilled: {
@@ -118,10 +127,12 @@ private:
     void Remove(Fault fault)
     {
         switch (fault) {
-        case Fault::ViewerMissing: QVERIFY(QFile::copy(QStringLiteral(CHROMVIS_HELP_VIEWER), Path("chromvis-help"))); break;
+        case Fault::ViewerMissing:
+            QVERIFY(QFile::copy(QStringLiteral(CHROMVIS_HELP_VIEWER), Path("chromvis-help")));
+            break;
         case Fault::ViewerNotExecutable:
-            QVERIFY(QFile::setPermissions(Path("chromvis-help"),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(
+                QFile::setPermissions(Path("chromvis-help"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             break;
         case Fault::FileUnreadable: QVERIFY(QDir().rmdir(Path("chromvis.hlp"))); [[fallthrough]];
         case Fault::FileMissing:

@@ -21,7 +21,10 @@ const std::string kOddPath = "/tmp/Grün und Blau/100% #1\nzwei/chromvis.hlp";
 const std::string kFile = "/opt/chromvis/chromvis.hlp";
 
 HelpRequest Topic(const std::string& file, int number) { return {HelpRequest::Kind::Topic, file, number, 0, 0}; }
-HelpRequest Popup(const std::string& file, int number, int x, int y) { return {HelpRequest::Kind::Popup, file, number, x, y}; }
+HelpRequest Popup(const std::string& file, int number, int x, int y)
+{
+    return {HelpRequest::Kind::Popup, file, number, x, y};
+}
 
 std::vector<HelpRequest> SampleRequests()
 {
@@ -65,9 +68,9 @@ TEST(HelpRequest, RefusesMalformedArguments)
     const Arguments rows[] = {
         {},
         {""},
-        {"chromvis.hlp"},                               // relative
-        {"/a/\xC3\x28.hlp"},                            // not UTF-8
-        {"/a/\xC0\xAF.hlp"},                            // overlong
+        {"chromvis.hlp"},     // relative
+        {"/a/\xC3\x28.hlp"},  // not UTF-8
+        {"/a/\xC0\xAF.hlp"},  // overlong
         {"/" + std::string(kMaxHelpPathBytes, 'a')},
         {std::string("/a\0b", 4)},
         {"--topic", "4"},
@@ -121,22 +124,23 @@ TEST(HelpRequest, SocketLivesInTheRuntimeDirectoryOnly)
 {
     EXPECT_EQ(HelpSocketPath("/run/user/1000"), "/run/user/1000/chromvis-help");
     EXPECT_EQ(HelpLockFilePath(HelpSocketPath("/run/user/1000")), "/run/user/1000/chromvis-help.lock");
-    EXPECT_EQ(HelpSocketPath(""), "");          // no runtime directory: no socket at all
-    EXPECT_EQ(HelpSocketPath("runtime"), "");   // not a place
+    EXPECT_EQ(HelpSocketPath(""), "");         // no runtime directory: no socket at all
+    EXPECT_EQ(HelpSocketPath("runtime"), "");  // not a place
 }
 
 TEST(HelpRequest, WebAddressesAreHttpAndHttpsWithAHost)
 {
     EXPECT_TRUE(IsWebAddress("https", "example.org"));
     EXPECT_TRUE(IsWebAddress("http", "example.org"));
-    for (const auto& [scheme, host] : {std::pair{"https", ""}, {"file", ""}, {"ftp", "example.org"},
-                                       {"javascript", ""}, {"mailto", ""}})
+    for (const auto& [scheme, host] :
+         {std::pair{"https", ""}, {"file", ""}, {"ftp", "example.org"}, {"javascript", ""}, {"mailto", ""}})
         EXPECT_FALSE(IsWebAddress(scheme, host)) << scheme;
 }
 
 TEST(HelpRequest, NoViewerThereMeansNotSent)
 {
-    const std::string directory = std::filesystem::temp_directory_path() / ("help-request-" + std::to_string(::getpid()));
+    const std::string directory = std::filesystem::temp_directory_path() /
+                                  ("help-request-" + std::to_string(::getpid()));
     std::filesystem::create_directory(directory);
     EXPECT_FALSE(SendHelpRequest(directory + "/chromvis-help", Topic(kFile, kHelpTopicFaq), 20, 50));
     EXPECT_FALSE(SendHelpRequest("", Topic(kFile, kHelpTopicFaq), 20, 50));

@@ -29,7 +29,10 @@ namespace chromvis {
 namespace {
 
 HelpRequest Contents(const QString& file) { return {HelpRequest::Kind::Contents, file.toStdString(), 0, 0, 0}; }
-HelpRequest Topic(const QString& file, int number) { return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0}; }
+HelpRequest Topic(const QString& file, int number)
+{
+    return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0};
+}
 HelpRequest Popup(const QString& file, int number, QPoint at)
 {
     return {HelpRequest::Kind::Popup, file.toStdString(), number, at.x(), at.y()};
@@ -41,7 +44,6 @@ std::optional<HelpRequest> Parsed(const QStringList& arguments)
     for (const QString& argument : arguments) list.push_back(argument.toStdString());
     return ParseHelpRequest(list);
 }
-
 
 class ViewerHelpServiceTest : public testing::Test {
 protected:

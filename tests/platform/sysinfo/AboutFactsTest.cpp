@@ -150,7 +150,11 @@ constexpr std::uint64_t GiB = 1024 * MiB;
 
 TEST(GetMemoryData, ShowsRoundedKilobytesGroupedByTheRegionalSeparator)
 {
-    struct Case { std::uint64_t bytes; const char* german; const char* english; };
+    struct Case {
+        std::uint64_t bytes;
+        const char* german;
+        const char* english;
+    };
     const Case cases[] = {
         {0, "0 kB", "0 kB"},
         {511, "0 kB", "0 kB"},
@@ -191,7 +195,8 @@ TEST(GetMemoryData, GroupsByThreeWhateverTheLocalesOwnGrouping)
         {QLocale(QLocale::English, QLocale::India), 64 * GiB, u"67,108,864 kB"_s},
         {QLocale(QLocale::German, QLocale::Switzerland), 64 * GiB, u"67\u2019108\u2019864 kB"_s},
     };
-    for (const auto& [locale, bytes, shown] : cases) EXPECT_EQ(MemoryCaption(bytes, locale), shown) << locale.name().toStdString();
+    for (const auto& [locale, bytes, shown] : cases)
+        EXPECT_EQ(MemoryCaption(bytes, locale), shown) << locale.name().toStdString();
 }
 
 }  // namespace

@@ -49,13 +49,17 @@ Answer Query(SystemFactsStore& store, std::string_view name, std::uint32_t size 
     const bool hasNul = nul != buffer.end();
     EXPECT_EQ(hasNul, answer.status == FactsStatus::Success) << name;
     if (hasNul) answer.text.assign(buffer.begin(), nul);
-    answer.restUntouched = std::all_of(hasNul ? nul + 1 : buffer.begin(), buffer.end(), [](auto b) { return b == 0xAA; });
+    answer.restUntouched = std::all_of(hasNul ? nul + 1 : buffer.begin(), buffer.end(),
+                                       [](auto b) { return b == 0xAA; });
     return answer;
 }
 
 class LinuxFacts : public ::testing::Test {
 protected:
-    std::string PathOf(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string PathOf(const std::string& name) const
+    {
+        return dir_.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     std::string Write(const std::string& name, const std::string& content) const
     {
@@ -88,8 +92,8 @@ TEST_F(LinuxFacts, ProductNameIsThePrettyNameWithItsQuotingUndone)
         {"PRETTY_NAME=Arch\n", "Arch"},
         {"PRETTY_NAME=Plain\\ Name\n", "Plain Name"},
         {"PRETTY_NAME=\"Say \\\"hi\\\" \\\\ \\$HOME \\`x\\`\"\n", "Say \"hi\" \\ $HOME `x`"},
-        {"PRETTY_NAME=\"C:\\temp\"\n", "C:\\temp"},                 // other backslashes stay in double quotes
-        {"PRETTY_NAME='a\\b \"c\"'\n", "a\\b \"c\""},              // single quotes take everything as it is
+        {"PRETTY_NAME=\"C:\\temp\"\n", "C:\\temp"},    // other backslashes stay in double quotes
+        {"PRETTY_NAME='a\\b \"c\"'\n", "a\\b \"c\""},  // single quotes take everything as it is
         {"PRETTY_NAME=\"  Spaced  \"\n", "  Spaced  "},
         {"PRETTY_NAME=\"CRLF line\"\r\n", "CRLF line"},
         {"PRETTY_NAME=\"Trailing\"   \n", "Trailing"},
@@ -142,10 +146,12 @@ TEST_F(LinuxFacts, ADamagedOsReleaseShowsNoNameAndHoldsNothingUp)
     } cases[] = {
         {"junk without a name", [&] { Write("etc-os-release", junk); }, QString()},
         {"empty", [&] { Write("etc-os-release", ""); }, QString()},
-        {"a NUL inside the name", [&] { Write("etc-os-release", std::string("PRETTY_NAME=\"Deb\0ian\"\n", 22)); }, u"Deb"_s},
-        {"cut off inside the name", [&] { Write("etc-os-release", "NAME=x\nPRETTY_NAME=\"Debian GNU/Li"); }, u"Debian GNU/Li"_s},
-        {"the name only after 64 KiB", [&] { Write("etc-os-release", std::string(kOsReleaseReadLimit, '#') + "\nPRETTY_NAME=Late\n"); },
-         QString()},
+        {"a NUL inside the name", [&] { Write("etc-os-release", std::string("PRETTY_NAME=\"Deb\0ian\"\n", 22)); },
+         u"Deb"_s},
+        {"cut off inside the name", [&] { Write("etc-os-release", "NAME=x\nPRETTY_NAME=\"Debian GNU/Li"); },
+         u"Debian GNU/Li"_s},
+        {"the name only after 64 KiB",
+         [&] { Write("etc-os-release", std::string(kOsReleaseReadLimit, '#') + "\nPRETTY_NAME=Late\n"); }, QString()},
         {"a directory", [&] { ASSERT_EQ(::mkdir(etc.c_str(), 0755), 0); }, u"From lib"_s},
         {"a pipe nobody writes to", [&] { ASSERT_EQ(::mkfifo(etc.c_str(), 0644), 0); }, u"From lib"_s},
         {"a link to a device without end", [&] { ASSERT_EQ(::symlink("/dev/zero", etc.c_str()), 0); }, u"From lib"_s},
@@ -225,7 +231,8 @@ TEST_F(LinuxFacts, QueriesNeedAnOpenKey)
     EXPECT_EQ(store.QueryValue(0, "RegisteredOwner", type, buffer, size), FactsStatus::InvalidHandle);
 
     FactsKey key = 0;
-    ASSERT_EQ(store.OpenKey(FactsRoot::LocalMachine, kCurrentVersionKeyPath, 0, FactsAccess::Query, key), FactsStatus::Success);
+    ASSERT_EQ(store.OpenKey(FactsRoot::LocalMachine, kCurrentVersionKeyPath, 0, FactsAccess::Query, key),
+              FactsStatus::Success);
     EXPECT_EQ(store.QueryValue(key, "RegisteredOwner", type, buffer, size), FactsStatus::Success);
     EXPECT_EQ(store.CloseKey(key), FactsStatus::Success);
     EXPECT_EQ(store.QueryValue(key, "RegisteredOwner", type, buffer, size), FactsStatus::InvalidHandle);
