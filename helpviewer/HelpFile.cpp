@@ -1,5 +1,7 @@
 #include "helpviewer/HelpFile.h"
 
+#include "platform/help/HelpRequest.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -43,35 +45,11 @@ std::string_view Trim(std::string_view text)
 // characters but the tab: anything else means the bytes are not the text we wrote.
 const char* LineProblem(std::string_view line)
 {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
-    const std::size_t size = line.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            if ((lead < 0x20 && lead != '\t') || lead == 0x7F) return "Steuerzeichen";
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return "ungültige UTF-8-Bytes";
-        }
-        if (size - i < length) return "ungültige UTF-8-Bytes";
-        if (bytes[i + 1] < low || bytes[i + 1] > high) return "ungültige UTF-8-Bytes";
-        for (std::size_t k = 2; k < length; ++k) {
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return "ungültige UTF-8-Bytes";
-        }
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        if ((lead < 0x20 && lead != '\t') || lead == 0x7F) return "Steuerzeichen";
+        const std::size_t length = Utf8CharacterLength(line, i);
+        if (length == 0) return "ungültige UTF-8-Bytes";
         i += length;
     }
     return nullptr;

@@ -42,6 +42,11 @@ inline constexpr std::size_t kMaxHelpMessageBytes = 16 * 1024;
 inline constexpr char kApplicationName[] = "Chromvis";
 inline constexpr char kDesktopFileName[] = "com.example.Chromvis";
 
+// The length in bytes of the character that starts at `at` (< text.size()) in strict UTF-8 (no
+// overlong forms, no surrogates, nothing above U+10FFFF), or 0 where no such character starts.
+// The help file and the requests are read with the same rule.
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
+
 struct HelpRequest {
     enum class Kind { Contents, Topic, Popup };
 
