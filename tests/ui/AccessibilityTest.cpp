@@ -143,7 +143,7 @@ private slots:
         });
         Press(Accessible(label));
         QTRY_VERIFY(answered);
-        QTRY_COMPARE(help->Log(), QStringList{QStringLiteral("ShowHelpTopic frmHaupt 4")});
+        QTRY_COMPARE(help->Log(), QStringList{QStringLiteral("ShowHelpTopic frmHaupt %1").arg(kHelpTopicFaq)});
         QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
         QCOMPARE(items, (QStringList{"Inhalt", "", "Support", "FAQ"}));
         QCOMPARE(label->text(), QStringLiteral("Hilfe"));
