@@ -220,7 +220,8 @@ void XClient::ReadKeyboardMapping()
     m_minKeycode = setup->min_keycode;
     xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
         m_connection,
-        xcb_get_keyboard_mapping(m_connection, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        xcb_get_keyboard_mapping(m_connection, setup->min_keycode,
+                                 uint8_t(setup->max_keycode - setup->min_keycode + 1)),
         nullptr);
     NoteReplied();
     if (!reply) throw Error("cannot read the keyboard mapping");

@@ -11,9 +11,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
+
+#include <sys/types.h>
 
 // CLOCK_MONOTONIC in milliseconds, the clock every deadline and time of the benchmarks is on.
 double NowMs();
