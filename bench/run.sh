@@ -11,34 +11,10 @@ cd "$(dirname "$0")/.."
 if [ "${1:-}" = popup ]; then mode=popup; shift; else mode=startup; fi
 pairs=${1:-20}
 
-# What the benchmark needs beyond the project's own packages: the XTEST headers for the probe.
-scripts/install-deps.sh
-if ! dpkg-query -W -f='${Status}' libxcb-xtest0-dev 2>/dev/null | grep -q "install ok installed"; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libxcb-xtest0-dev
-fi
+source bench/prepare.sh
 
-mkdir -p build-bench
-# The benchmark preset of CMakePresets.json: Release, these four targets only.
-if ! { cmake --preset benchmark && cmake --build --preset benchmark -j"$(nproc)"; } >build-bench/build.log 2>&1; then
-  tail -n 40 build-bench/build.log
-  echo "The Release build failed; the whole log is in build-bench/build.log." >&2
-  exit 1
-fi
-
-tmp=$(mktemp -d)
-trap 'kill ${xvfb:-} 2>/dev/null || true; rm -rf "$tmp"' EXIT
-source scripts/xvfb.sh
-start_private_xvfb "$tmp" || exit 1
-xvfb=$XVFB_PID
-mkdir -m 700 "$tmp/runtime"
-
-# The same small environment for both programs: no desktop session, no theme from outside.
-run_env=(env -i PATH="/usr/bin:/bin" HOME="$HOME" DISPLAY="$XVFB_DISPLAY" LC_ALL=C.UTF-8
-         XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb)
 if [ "$mode" = popup ]; then
-  echo "Machine: $(nproc) CPUs,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); commit $(git rev-parse --short HEAD)"
+  echo "Machine: $(describe_machine)"
   "${run_env[@]}" build-bench/bench/chromvis-help-popup-bench "${1:-15}" "${2:-40}"
   exit
 fi
@@ -71,5 +47,5 @@ for ((i = 0; i <= pairs; i++)); do
   printf '\r%d/%d pairs' "$i" "$pairs" >&2
 done
 echo >&2
-echo "Machine: $(nproc) CPUs,$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2); commit $(git rev-parse --short HEAD)"
+echo "Machine: $(describe_machine)"
 python3 bench/summarize.py "$results"
