@@ -7,6 +7,7 @@
 #include "helpviewer/HelpPopup.h"
 #include "helpviewer/HelpWindow.h"
 #include "platform/help/HelpRequest.h"
+#include "tests/platform/help/HelpRequests.h"
 
 #include <QAccessible>
 #include <QLocalSocket>
@@ -20,15 +21,9 @@ namespace chromvis {
 
 namespace {
 
-HelpRequest Contents(const QString& file) { return {HelpRequest::Kind::Contents, file.toStdString(), 0, 0, 0}; }
-HelpRequest Topic(const QString& file, int number)
-{
-    return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0};
-}
-HelpRequest Popup(const QString& file, int number, QPoint at)
-{
-    return {HelpRequest::Kind::Popup, file.toStdString(), number, at.x(), at.y()};
-}
+using testing::Contents;
+using testing::Popup;
+using testing::Topic;
 
 const char kHelpText[] =
     "@chromvis-help 1\n"

@@ -4,6 +4,7 @@
 
 #include "helpviewer/HelpRequestServer.h"
 #include "platform/AppDirectory.h"
+#include "tests/platform/help/HelpRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +29,9 @@
 namespace chromvis {
 namespace {
 
-HelpRequest Contents(const QString& file) { return {HelpRequest::Kind::Contents, file.toStdString(), 0, 0, 0}; }
-HelpRequest Topic(const QString& file, int number)
-{
-    return {HelpRequest::Kind::Topic, file.toStdString(), number, 0, 0};
-}
-HelpRequest Popup(const QString& file, int number, QPoint at)
-{
-    return {HelpRequest::Kind::Popup, file.toStdString(), number, at.x(), at.y()};
-}
+using testing::Contents;
+using testing::Popup;
+using testing::Topic;
 
 std::optional<HelpRequest> Parsed(const QStringList& arguments)
 {
@@ -45,7 +40,7 @@ std::optional<HelpRequest> Parsed(const QStringList& arguments)
     return ParseHelpRequest(list);
 }
 
-class ViewerHelpServiceTest : public testing::Test {
+class ViewerHelpServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
