@@ -22,6 +22,7 @@ scripts/check-format.sh
 lap "format"
 cmake --preset default
 cmake --build --preset default -j"$(nproc)"
+scripts/check-time-limits.py build
 lap "build"
 ctest --preset default -j"$(nproc)"
 lap "ctest"

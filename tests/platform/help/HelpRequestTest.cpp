@@ -174,17 +174,25 @@ TEST(HelpRequest, TakesRequestsOnlyFromThisUser)
     ASSERT_EQ(::listen(listener, 1), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        // Another user knocking at the door of this user's viewer.
-        if (::setuid(65534) != 0) ::_exit(1);
+        // Another user knocking at the door of this user's viewer. In a user namespace that maps
+        // only root (unshare -r, as package builders run) there is no other user to become.
+        if (::setuid(65534) != 0) ::_exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         ::_exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : 2);
     }
-    const int accepted = ::accept(listener, nullptr, nullptr);
+    // The connection waits in the queue after the child has gone, with the child's credentials.
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) {
+        ::close(listener);
+        std::filesystem::remove_all(directory);
+        GTEST_SKIP() << "root here cannot become another user (setuid fails): a user namespace";
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
     ASSERT_GE(accepted, 0);
     EXPECT_FALSE(PeerIsThisUser(accepted));
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     ::close(accepted);
     ::close(listener);
     std::filesystem::remove_all(directory);
