@@ -2,6 +2,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/Pictures.h"
 #include "platform/ProgramTexts.h"
+#include "platform/SessionEnd.h"
 #include "ui/Program.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     chromvis::InstallGermanToolkitTexts(*app);
+    chromvis::EndOnSessionSignals();
     QApplication::setStyle(QStringLiteral("Fusion"));
     chromvis::Program program;
     program.Start();

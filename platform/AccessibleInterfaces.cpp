@@ -1,6 +1,7 @@
 #include "platform/AccessibleInterfaces.h"
 
 #include "platform/AccessibleTraits.h"
+#include "platform/Modality.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -15,8 +17,15 @@
 namespace chromvis {
 namespace {
 
-// Runs `press` once the accessibility request that asked for it has been answered.
-void PressLater(QWidget* control, std::function<void()> press) { QTimer::singleShot(0, control, std::move(press)); }
+// Runs `press` once the accessibility request that asked for it has been answered, unless a
+// modal window or a popup menu has opened over the control meanwhile (a second press that was
+// already under way when the first one opened the About window, say).
+void PressLater(QWidget* control, std::function<void()> press)
+{
+    QTimer::singleShot(0, control, [control, press = std::move(press)] {
+        if (TakesInput(control)) press();
+    });
+}
 
 QAccessible::Role RoleOf(QWidget* widget, const AccessibleTraits& traits)
 {
@@ -65,10 +74,14 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
+    // Like the mouse, a screen reader cannot press a part beneath a modal window or a popup.
+    QStringList actionNames() const override
+    {
+        return isValid() && TakesInput(m_control) ? QStringList{pressAction()} : QStringList{};
+    }
     void doAction(const QString& name) override
     {
-        if (name != pressAction() || !isValid()) return;
+        if (name != pressAction() || !isValid() || !TakesInput(m_control)) return;
         PressLater(m_control, [control = m_control, index = m_index] {
             if (AccessibleTraits* traits = control ? AccessibleTraits::Find(control) : nullptr)
                 traits->parts.press(index);
@@ -97,6 +110,16 @@ public:
     }
 
     QAccessible::Role role() const override { return RoleOf(widget(), Traits()); }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* button = qobject_cast<const QPushButton*>(widget())) {
+            state.pressed = button->isDown();
+            state.defaultButton = button->isDefault();
+        }
+        return state;
+    }
 
     int childCount() const override { return int(ListedChildren().size()) + Traits().parts.count; }
 
@@ -128,8 +151,11 @@ public:
         return nullptr;
     }
 
+    // A control beneath a modal window or a popup offers nothing, as a disabled one does: so a
+    // screen reader's press is refused there, as a click is.
     QStringList actionNames() const override
     {
+        if (!TakesInput(widget())) return {};
         QStringList names = QAccessibleWidget::actionNames();
         if (Traits().press) names.prepend(pressAction());
         return names;
@@ -137,6 +163,7 @@ public:
 
     void doAction(const QString& name) override
     {
+        if (!TakesInput(widget())) return;
         if (name == pressAction() && Traits().press) {
             PressLater(widget(), Traits().press);
             return;

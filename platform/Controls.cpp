@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include "platform/AccessibleTraits.h"
 #include "platform/ColorValue.h"
 #include "platform/Twips.h"
 
@@ -141,6 +142,8 @@ QPushButton* CreateButton(QWidget* container, const QString& name, const QString
     button->setObjectName(name);
     button->setAccessibleName(caption);
     button->setAutoDefault(true);
+    // The toolkit's own press would click a button beneath a modal window as well.
+    OfferPressAction(button, QAccessible::Button, [button] { button->click(); });
     Place(button, twips.x(), twips.y(), twips.width(), twips.height());
     return button;
 }

@@ -6,6 +6,7 @@
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
+#include "platform/Modality.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProgramTexts.h"
@@ -19,6 +20,7 @@
 #include "ui/SideBar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -306,6 +308,19 @@ void frmHaupt::GetHtmlCode() { m_logic.GetHtmlCode(); }
 void frmHaupt::cmdGetRGB_Click() { m_logic.cmdGetRGB_Click(); }
 
 void frmHaupt::cmdExit_Click() { close(); }
+
+// However the close comes (the close box, a task bar, a logout), the program ends; an open menu
+// is closed first, so that the handler waiting in it returns. While a modal window or a message
+// box is open the window takes no input, and a close is refused as a click would be.
+void frmHaupt::closeEvent(QCloseEvent* event)
+{
+    if (QApplication::activeModalWidget()) {
+        event->ignore();
+        return;
+    }
+    ClosePopupMenus();
+    event->accept();
+}
 
 TextBox* frmHaupt::TextBoxOf(Box box) const
 {

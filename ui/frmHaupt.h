@@ -38,6 +38,9 @@ public:
     // The color logic behind this window's boxes; the palette window writes through it.
     ColorLogic& Logic() { return m_logic; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateControls();
     void ConnectHandlers();

@@ -4,6 +4,7 @@
 #include "platform/AutomaticDrag.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
+#include "platform/Modality.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProgramTexts.h"
@@ -13,6 +14,7 @@
 #include "platform/help/HelpService.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -192,6 +194,14 @@ void frmInfo::lblAuftrag_MouseUp(const MouseArgs&) { SetLinkLook(lblAuftrag, Lin
 void frmInfo::lblAuftrag_Click() { m_help.OpenWebPage(kMakerWebAddress); }
 
 void frmInfo::cmdOK_Click() { done(QDialog::Accepted); }
+
+// Closed from outside while "Mehr" has its menu open: the menu goes first, so that its
+// handler returns and the window's own exec() can.
+void frmInfo::closeEvent(QCloseEvent* event)
+{
+    ClosePopupMenus();
+    QDialog::closeEvent(event);
+}
 
 void frmInfo::cmdMehrInfo_Click()
 {

@@ -25,6 +25,9 @@ public:
             QLocale locale = QLocale::system());
     ~frmInfo() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     enum class LinkLook { Normal, Hover, Pressed };
 

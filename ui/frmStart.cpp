@@ -40,7 +40,6 @@ void frmStart::tmrZeit_Timer()
     SetAppDirectory(WithOneTrailingSlash(ProgramDirectory()));
     m_showMainWindow();
     close();
-    deleteLater();
 }
 
 void frmStart::paintEvent(QPaintEvent*)

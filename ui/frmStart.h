@@ -1,6 +1,6 @@
 #pragma once
 // The borderless splash window shown for the first 1.5 seconds; its timer hands over to
-// the main window once, then the splash window unloads itself.
+// the main window once, then the splash window closes itself; its owner deletes it.
 #include <QTimer>
 #include <QWidget>
 #include <functional>

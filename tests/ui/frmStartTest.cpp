@@ -9,7 +9,7 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
-#include <QPointer>
+#include <memory>
 
 using namespace chromvis;
 
@@ -48,13 +48,13 @@ private slots:
     void handsOverOnceAfterItsTimer()
     {
         SetAppDirectory(QString());
-        QPointer<frmStart> splash;
+        std::unique_ptr<frmStart> splash;
         int handOvers = 0;
         bool splashShownAtHandOver = false;
         QString directoryAtHandOver;
         QElapsedTimer clock;
         qint64 handOverAt = 0;
-        splash = new frmStart([&] {
+        splash = std::make_unique<frmStart>([&] {
             ++handOvers;
             handOverAt = clock.elapsed();
             splashShownAtHandOver = splash && splash->isVisible();
@@ -62,7 +62,7 @@ private slots:
         });
         clock.start();
         splash->show();
-        QVERIFY(QTest::qWaitForWindowExposed(splash.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(splash.get()));
 
         QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(splash->windowFlags() & Qt::WindowType_Mask, Qt::SplashScreen);
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(splash->geometry().center(), splash->screen()->geometry().center());
         QCOMPARE(handOvers, 0);
 
-        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!splash->isVisible(), 5000);
         QCOMPARE(handOvers, 1);
         QVERIFY(handOverAt >= frmStart::kHandOverMilliseconds);
         QVERIFY(splashShownAtHandOver);  // the main window comes before the splash goes

@@ -258,7 +258,8 @@ private slots:
     {
         QVERIFY(main);
         testing::Click(FindControl(main, "cmdExit"));
-        QTRY_VERIFY(!main);  // closed and deleted
+        // Closed, the last window: the program object deletes it once the event loop has ended.
+        QTRY_VERIFY(!main->isVisible());
     }
 };
 

@@ -1,0 +1,11 @@
+#pragma once
+// The end of the user's session, as the system announces it to a program: SIGTERM at a logout
+// or shutdown, SIGHUP when its terminal goes, SIGINT for Ctrl+C. Left to their defaults they
+// would kill the program wherever it is; caught, they end it through its event loop like a
+// close, whatever menu or window is open, with status 0.
+namespace chromvis {
+
+// Call once, after the application object exists.
+void EndOnSessionSignals();
+
+}  // namespace chromvis
