@@ -1,5 +1,6 @@
 // Chromvis: the application, the splash window, go.
 #include "platform/DisplayConnection.h"
+#include "platform/Modality.h"
 #include "platform/Pictures.h"
 #include "platform/ProgramTexts.h"
 #include "platform/SessionEnd.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     chromvis::InstallGermanToolkitTexts(*app);
     chromvis::EndOnSessionSignals();
+    chromvis::KeepActivationInModalWindows();
     QApplication::setStyle(QStringLiteral("Fusion"));
     chromvis::Program program;
     program.Start();

@@ -1,6 +1,9 @@
 #include "platform/Modality.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace chromvis {
@@ -11,6 +14,35 @@ bool TakesInput(const QWidget* control)
     if (const QWidget* popup = QApplication::activePopupWidget()) return popup == window;
     if (const QWidget* modal = QApplication::activeModalWidget()) return modal == window;
     return true;
+}
+
+namespace {
+
+class ModalActivation : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::WindowActivate || !watched->isWidgetType()) return false;
+        auto* window = static_cast<QWidget*>(watched);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!window->isWindow() || !modal || modal == window || TakesInput(window)) return false;
+        // Once the toolkit has finished this activation.
+        QTimer::singleShot(0, modal, [modal = QPointer<QWidget>(modal)] {
+            if (modal && modal->isVisible()) modal->activateWindow();
+        });
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepActivationInModalWindows()
+{
+    static auto* filter = new ModalActivation(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(filter);
 }
 
 void ClosePopupMenus()

@@ -14,4 +14,10 @@ bool TakesInput(const QWidget* control);
 // Closes every open popup menu, innermost first, so that their exec() calls return.
 void ClosePopupMenus();
 
+// Call once at start. A window beneath a modal window that the window manager activates (the
+// user clicked it) hands the activation on to the modal window, so that the keys keep reaching
+// it (Esc on the About window); window managers that are not told a window is modal, or do not
+// care, would leave the keyboard with the window that takes none.
+void KeepActivationInModalWindows();
+
 }  // namespace chromvis

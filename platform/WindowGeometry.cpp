@@ -122,44 +122,121 @@ void PlaceCentered(QWidget* window, const QMargins& framePixels)
     window->setGeometry(QRect(inside, window->size()));
 }
 
-// Places a window again once the manager has set its frame, for managers that did not say
-// beforehand; then it leaves the window alone, so that the user can move it.
-class CenterWhenFramed : public QObject, public QAbstractNativeEventFilter {
+// Whether a window manager runs: the root names its check window, and that window names itself
+// (a record left behind by a manager that has gone names a window that no longer exists).
+bool ManagerIsRunning(xcb_connection_t* connection, xcb_window_t root)
+{
+    const xcb_atom_t check = InternAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const std::vector<std::uint32_t> named = ReadProperty(connection, root, check, XCB_ATOM_WINDOW, 1);
+    if (named.size() != 1) return false;
+    const std::vector<std::uint32_t> itself = ReadProperty(connection, named[0], check, XCB_ATOM_WINDOW, 1);
+    return itself.size() == 1 && itself[0] == named[0];
+}
+
+// Where the inside of `window` lies on the screen, in device pixels, as the X server has it.
+std::optional<QPoint> InsideOnScreen(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+{
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (!reply) return std::nullopt;
+    const QPoint at(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return at;
+}
+
+// GNOME's window manager holds a window marked modal to the middle of its parent, wherever the
+// parent goes. The program keeps its modal windows modal by itself (and their focus: see
+// Modality.h), so the mark goes once the window is mapped, as the manager is asked to.
+void UnmarkModal(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    constexpr std::uint32_t kRemove = 0;
+    constexpr std::uint32_t kFromApplication = 1;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = InternAtom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = kRemove;
+    message.data.data32[1] = InternAtom(connection, "_NET_WM_STATE_MODAL");
+    message.data.data32[3] = kFromApplication;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Window managers may frame a window otherwise than they said beforehand (mutter answers the
+// frame request of a window whose Motif hints leave the decorations unset with no frame, then
+// gives it a title bar) and may place a dialog by a policy of their own over its parent. So once
+// the window is mapped in its frame, it is centred again wherever the frame or the place differ
+// from what the first placing assumed; then it is left alone, so that the user can move it.
+class CenterOnceFramed : public QObject, public QAbstractNativeEventFilter {
 public:
-    CenterWhenFramed(QWidget* window, xcb_connection_t* connection, xcb_atom_t extents)
+    CenterOnceFramed(QWidget* window, xcb_connection_t* connection, xcb_window_t root, xcb_atom_t extents,
+                     std::optional<QMargins> assumed)
         : QObject(window),
           m_window(window),
           m_connection(connection),
-          m_id(static_cast<xcb_window_t>(window->winId())),
-          m_extents(extents)
+          m_root(root),
+          m_id(static_cast<xcb_window_t>(window->internalWinId())),
+          m_extents(extents),
+          m_assumed(std::move(assumed))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
+        // A manager that never frames the window must not keep this watch for ever.
+        QTimer::singleShot(kWatchMilliseconds, this, [this] { deleteLater(); });
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (m_framed || eventType != "xcb_generic_event_t") return false;
+        if (m_done || eventType != "xcb_generic_event_t") return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
-        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (change->window != m_id || change->atom != m_extents || change->state != XCB_PROPERTY_NEW_VALUE)
-            return false;
-        m_framed = true;
-        // Once the toolkit has handled the event that brought the frame.
-        QTimer::singleShot(0, this, [this] {
-            if (const std::optional<QMargins> frame = FrameExtents(m_connection, m_id, m_extents))
-                PlaceCentered(m_window, *frame);
-            deleteLater();
-        });
+        switch (event->response_type & 0x7F) {
+        case XCB_MAP_NOTIFY:
+            if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window != m_id || m_mapped) return false;
+            m_mapped = true;
+            if (m_window->isModal()) UnmarkModal(m_connection, m_root, m_id);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->window != m_id || change->atom != m_extents) return false;
+            break;
+        }
+        default: return false;
+        }
+        // Once the toolkit has handled the event, with the frame's and the window's latest state.
+        QTimer::singleShot(0, this, [this] { CheckPlace(); });
         return false;
     }
 
 private:
+    static constexpr int kWatchMilliseconds = 3000;
+
+    void CheckPlace()
+    {
+        const std::optional<QMargins> frame = FrameExtents(m_connection, m_id, m_extents);
+        if (m_done || !m_mapped || !frame) return;
+        m_done = true;
+        const QScreen* screen = ScreenOf(m_window);
+        const std::optional<QPoint> inside = InsideOnScreen(m_connection, m_id, m_root);
+        if (screen && inside) {
+            // The toolkit places windows in logical pixels, `ratio` device pixels each.
+            const qreal ratio = m_window->devicePixelRatioF();
+            const QPoint wanted = CenteredInsidePosition(screen->geometry(), m_window->size(), *frame, ratio);
+            const QPointF off = QPointF(*inside) / ratio - QPointF(wanted);
+            if (frame != m_assumed || qAbs(off.x()) * ratio > 1 || qAbs(off.y()) * ratio > 1)
+                PlaceCentered(m_window, *frame);
+        }
+        deleteLater();
+    }
+
     QWidget* m_window;
     xcb_connection_t* m_connection;
+    xcb_window_t m_root;
     xcb_window_t m_id;
     xcb_atom_t m_extents;
-    bool m_framed = false;
+    std::optional<QMargins> m_assumed;
+    bool m_mapped = false;
+    bool m_done = false;
 };
 
 }  // namespace
@@ -185,15 +262,23 @@ void CenterOnScreen(QWidget* window)
         return;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    if (!ManagerIsRunning(connection, root)) {
+        PlaceCentered(window, {});
+        return;
+    }
     const FrameAtoms atoms = OfferedFrameAtoms(connection, root);
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    // The top-level window's own X window, and no other: winId() would mark it native and with
+    // it every control of its parent, the main window, each becoming an X window of its own.
+    window->createWinId();
+    const auto id = static_cast<xcb_window_t>(window->internalWinId());
     std::optional<QMargins> frame;
     if (atoms.extents != XCB_ATOM_NONE)
         frame = window->isVisible() || atoms.request == XCB_ATOM_NONE
                     ? FrameExtents(connection, id, atoms.extents)
                     : RequestFrameExtents(connection, root, id, atoms);
     PlaceCentered(window, frame.value_or(QMargins()));
-    if (!frame && atoms.extents != XCB_ATOM_NONE) new CenterWhenFramed(window, connection, atoms.extents);
+    if (atoms.extents != XCB_ATOM_NONE && !window->isVisible())
+        new CenterOnceFramed(window, connection, root, atoms.extents, frame);
 }
 
 QSize ScreenSizeInTwips(const QWidget* window)

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev
   librsvg2-bin
   fonts-liberation2 qt6-translations-l10n
-  xvfb xdotool x11-utils imagemagick openbox wmctrl
+  xvfb xdotool x11-utils imagemagick openbox wmctrl mutter kwin-x11 kwin-style-breeze
   weston qt6-wayland
   dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev clang-format-14
