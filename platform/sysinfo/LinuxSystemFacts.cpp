@@ -117,10 +117,10 @@ FactsStatus StoreText(const std::string& text, std::uint32_t& type, std::uint8_t
 
 LinuxSystemFactsStore::LinuxSystemFactsStore() : LinuxSystemFactsStore(LinuxFactSources{}) {}
 
-LinuxSystemFactsStore::LinuxSystemFactsStore(LinuxFactSources sources) : sources_(std::move(sources))
+LinuxSystemFactsStore::LinuxSystemFactsStore(LinuxFactSources sources) : m_sources(std::move(sources))
 {
-    if (!sources_.owner) sources_.owner = [] { return AccountOwnerName(::getuid()); };
-    if (!sources_.organization) sources_.organization = OrganizationFromEnvironment;
+    if (!m_sources.owner) m_sources.owner = [] { return AccountOwnerName(::getuid()); };
+    if (!m_sources.organization) m_sources.organization = OrganizationFromEnvironment;
 }
 
 FactsStatus LinuxSystemFactsStore::OpenKey(FactsRoot root, std::string_view path, std::uint32_t /*options*/,
@@ -128,15 +128,15 @@ FactsStatus LinuxSystemFactsStore::OpenKey(FactsRoot root, std::string_view path
 {
     if (root != FactsRoot::LocalMachine || !EqualIgnoringAsciiCase(path, kCurrentVersionKeyPath))
         return FactsStatus::NotFound;
-    key = nextKey_++;
-    openKeys_.insert(key);
+    key = m_nextKey++;
+    m_openKeys.insert(key);
     return FactsStatus::Success;
 }
 
 FactsStatus LinuxSystemFactsStore::QueryValue(FactsKey key, std::string_view name, std::uint32_t& type,
                                               std::uint8_t* buffer, std::uint32_t& size)
 {
-    if (!openKeys_.contains(key)) return FactsStatus::InvalidHandle;
+    if (!m_openKeys.contains(key)) return FactsStatus::InvalidHandle;
     const std::optional<std::string> fact = Fact(name);
     if (!fact) return FactsStatus::NotFound;
     return StoreText(*fact, type, buffer, size);
@@ -144,15 +144,15 @@ FactsStatus LinuxSystemFactsStore::QueryValue(FactsKey key, std::string_view nam
 
 FactsStatus LinuxSystemFactsStore::CloseKey(FactsKey key)
 {
-    return openKeys_.erase(key) == 1 ? FactsStatus::Success : FactsStatus::InvalidHandle;
+    return m_openKeys.erase(key) == 1 ? FactsStatus::Success : FactsStatus::InvalidHandle;
 }
 
 // Value names, like key paths, compare without regard to case.
 std::optional<std::string> LinuxSystemFactsStore::Fact(std::string_view name) const
 {
-    if (EqualIgnoringAsciiCase(name, kProductNameValue)) return PrettyNameFromOsRelease(sources_.osReleasePaths);
-    if (EqualIgnoringAsciiCase(name, kRegisteredOwnerValue)) return sources_.owner();
-    if (EqualIgnoringAsciiCase(name, kRegisteredOrganizationValue)) return sources_.organization();
+    if (EqualIgnoringAsciiCase(name, kProductNameValue)) return PrettyNameFromOsRelease(m_sources.osReleasePaths);
+    if (EqualIgnoringAsciiCase(name, kRegisteredOwnerValue)) return m_sources.owner();
+    if (EqualIgnoringAsciiCase(name, kRegisteredOrganizationValue)) return m_sources.organization();
     return std::nullopt;
 }
 

@@ -46,9 +46,9 @@ public:
 private:
     std::optional<std::string> Fact(std::string_view name) const;
 
-    LinuxFactSources sources_;
-    std::set<FactsKey> openKeys_;
-    FactsKey nextKey_ = 1;
+    LinuxFactSources m_sources;
+    std::set<FactsKey> m_openKeys;
+    FactsKey m_nextKey = 1;
 };
 
 class LinuxMemoryStatus final : public MemoryStatus {
