@@ -1,6 +1,7 @@
 #include "ChaosRun.h"
 
 #include "Hotspots.h"
+#include "KnownLeak.h"
 
 #include "core/Palette.h"
 
@@ -164,7 +165,7 @@ std::optional<Replay> ReadReplay(const std::string& path, std::string& error)
     return replay;
 }
 
-ChaosRun::ChaosRun(RunOptions options) : m_options(std::move(options))
+ChaosRun::ChaosRun(RunOptions options) : m_options(std::move(options)), m_startedMs(NowMs())
 {
     fs::create_directories(m_options.outDir);
     m_options.outDir = fs::canonical(m_options.outDir).string();
@@ -193,7 +194,9 @@ ChaosRun::~ChaosRun()
 
 void ChaosRun::Log(const std::string& line)
 {
-    std::ofstream(m_options.outDir + "/actions.log", std::ios::app) << line << "\n";
+    char time[24];
+    std::snprintf(time, sizeof time, "%8.1f  ", (NowMs() - m_startedMs) / 1000);
+    std::ofstream(m_options.outDir + "/actions.log", std::ios::app) << time << line << "\n";
 }
 
 void ChaosRun::StartBus()
@@ -304,7 +307,7 @@ std::vector<std::string> ChaosRun::ProgramEnvironment() const
         // As the sanitizer test preset has them; each process writes its reports to a file.
         "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
         "strict_init_order=1:log_path=" +
-            sanitizer + "asan",
+            sanitizer + "asan" + (m_options.fullStacks ? ":fast_unwind_on_malloc=0" : ""),
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=" + sanitizer + "ubsan",
         "LSAN_OPTIONS=suppressions=" + m_options.suppressions + ":print_suppressions=0",
         kProgramMark,
@@ -349,7 +352,7 @@ bool ChaosRun::StartProgram(std::uint64_t seed)
 
 void ChaosRun::Note(const XClient::Event& event)
 {
-    if (event.type == XCB_CREATE_NOTIFY) m_created.insert(event.window);
+    if (event.type == XCB_CREATE_NOTIFY) m_created.emplace(event.window, 0);
 }
 
 void ChaosRun::Pump(double untilMs)
@@ -376,14 +379,20 @@ std::vector<ChaosRun::Seen> ChaosRun::Look()
     std::vector<Seen> seen;
     const std::vector<xcb_window_t> stacking = m_x->GetStacking();
     for (auto it = m_created.begin(); it != m_created.end();) {
-        const xcb_window_t window = *it;
+        const auto [window, owner] = *it;
+        if (owner < 0) {  // the window manager's or the driver's: of no interest
+            ++it;
+            continue;
+        }
         const std::optional<XClient::WindowState> state = m_x->GetState(window);
         if (!state) {
             it = m_created.erase(it);
             continue;
         }
+        const std::optional<pid_t> pid = owner > 0 ? std::optional<pid_t>(owner) : m_x->GetPid(window);
+        // Qt names the owner before it maps a window, so a mapped window without one has none.
+        it->second = pid ? *pid : state->viewable ? -1 : 0;
         ++it;
-        const std::optional<pid_t> pid = m_x->GetPid(window);
         if (!pid) continue;
         Seen each;
         each.window = window;
@@ -407,6 +416,7 @@ std::vector<ChaosRun::Seen> ChaosRun::Look()
         } else if (NameOf(*pid) == "chromvis-help") {
             each.role = Target::Viewer;
         } else {
+            m_created[window] = -1;
             continue;
         }
         if (each.viewable) {
@@ -693,6 +703,13 @@ void ChaosRun::CheckReports()
         const std::string kept = m_options.outDir + "/reports/" + std::to_string(m_instance.number) + "-" +
                                  entry.path().filename().string();
         fs::rename(entry.path(), kept);
+        if (IsOnlyKnownLeak(report)) {
+            ++m_knownLeaks;
+            // LeakSanitizer ends the process with status 1 after its report.
+            if (extension == "." + std::to_string(m_instance.pid)) m_instance.knownLeak = true;
+            Log("  the known leak of Qt's accessibility bridge, let pass: " + kept);
+            continue;
+        }
         Record("sanitizer", ReportCause(report) + " (report in " + kept + ")\n" + report,
                "sanitizer " + ReportCause(report));
     }
@@ -742,6 +759,7 @@ void ChaosRun::CheckEnded()
         ("\n" + errors).find(std::string("\n") + kDisplayLost + "\n") != std::string::npos)
         return;
     if (m_instance.terminated && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) return;
+    if (m_instance.knownLeak && WIFEXITED(status) && WEXITSTATUS(status) == 1) return;
     Record("crash", how + "; the end of its standard error:\n" + Tail(errors, 15),
            WIFSIGNALED(status) ? "crash signal " + std::to_string(WTERMSIG(status))
                                : "crash status " + std::to_string(WEXITSTATUS(status)));

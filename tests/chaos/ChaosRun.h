@@ -42,6 +42,9 @@ struct RunOptions {
     WindowManagers managers = WindowManagers::Alternate;
     bool keepGoing = false;  // after a fault, start the program again and go on
     bool quiet = false;      // no line per fault on standard output (shrinking)
+    // Allocation stacks through the system's libraries too (they have no frame pointers), at
+    // the cost of a slower program.
+    bool fullStacks = false;
 };
 
 struct Fault {
@@ -78,6 +81,8 @@ public:
     long ActionsDone() const { return m_actionsDone; }
     int ProgramStarts() const { return m_starts; }
     int StartsWithOpenbox() const { return m_startsWithOpenbox; }
+    // Reports of the one known leak of Qt (KnownLeak.h), which pass.
+    int KnownLeaks() const { return m_knownLeaks; }
 
 private:
     // One program start on its own X server.
@@ -90,6 +95,7 @@ private:
         bool mayEnd = false;        // the last action or the one before could end the program
         bool displayEnded = false;  // the driver ended the display
         bool terminated = false;    // the driver sent SIGTERM
+        bool knownLeak = false;     // its only report was the known leak of Qt
         std::optional<int> status;  // once the program has ended
         std::optional<Fault> fault;
     };
@@ -152,13 +158,16 @@ private:
     void Log(const std::string& line);
 
     RunOptions m_options;
+    double m_startedMs;
     ChildProcesses m_children;
     std::string m_busAddress;
     pid_t m_bus = -1, m_accessibilityBus = -1, m_xvfb = -1, m_openbox = -1;
     std::string m_display;
     std::unique_ptr<XClient> m_x;
     std::unique_ptr<AccessibleClient> m_accessible;
-    std::set<xcb_window_t> m_created;
+    // Every child of the root made since the display started, with its owner's process as far
+    // as known: 0 not yet, -1 none.
+    std::map<xcb_window_t, pid_t> m_created;
     std::map<pid_t, std::string> m_watched;  // what the program left to the driver, by name
     std::set<pid_t> m_stopped;               // ended by the driver, as leftovers
     Instance m_instance;
@@ -167,6 +176,7 @@ private:
     long m_actionsDone = 0;
     int m_starts = 0, m_startsWithOpenbox = 0;
     int m_faultFiles = 0;
+    int m_knownLeaks = 0;
 };
 
 }  // namespace chromvis::chaos

@@ -3,7 +3,7 @@
 // ends nobody asked for (ChaosRun.h). It prints its seed; the same seed gives the same actions.
 //
 //   chromvis-chaos --program PATH [--seconds N] [--seed N] [--actions N] [--wm none|openbox|alternate]
-//                  [--out DIR] [--keep-going]           a run of random actions
+//                  [--out DIR] [--keep-going] [--full-stacks]   a run of random actions
 //   chromvis-chaos --program PATH --replay FILE [--out DIR]   one program start, FILE's actions
 //   chromvis-chaos --program PATH --shrink FILE [--out DIR]   FILE's actions, cut down to those
 //                                                        that still bring its fault (FILE.min)
@@ -46,7 +46,7 @@ struct Options {
     std::fprintf(stderr,
                  "chromvis-chaos: %s\n"
                  "usage: chromvis-chaos --program PATH [--seconds N] [--seed N] [--actions N]\n"
-                 "         [--wm none|openbox|alternate] [--out DIR] [--keep-going]\n"
+                 "         [--wm none|openbox|alternate] [--out DIR] [--keep-going] [--full-stacks]\n"
                  "       chromvis-chaos --program PATH (--replay FILE | --shrink FILE) [--out DIR]\n",
                  complaint.c_str());
     std::exit(2);
@@ -87,6 +87,8 @@ Options ParseOptions(int argc, char** argv)
                 options.run.outDir = value();
             } else if (arg == "--suppressions") {
                 options.run.suppressions = value();
+            } else if (arg == "--full-stacks") {
+                options.run.fullStacks = true;
             } else if (arg == "--keep-going") {
                 options.run.keepGoing = true;
             } else if (arg == "--replay") {
