@@ -204,9 +204,11 @@ int main(int argc, char** argv)
         ChaosRun run(options.run);
         run.RunSeed(options.seed, options.seconds, options.actions);
         std::printf(
-            "chromvis-chaos: seed %llu, %ld actions, %d program starts (%d with openbox), %zu faults; log in %s\n",
+            "chromvis-chaos: seed %llu, %ld actions, %d program starts (%d with openbox), %zu faults, the "
+            "known leak of Qt %d times; log in %s\n",
             static_cast<unsigned long long>(options.seed), run.ActionsDone(), run.ProgramStarts(),
-            run.StartsWithOpenbox(), run.Faults().size(), (options.run.outDir + "/actions.log").c_str());
+            run.StartsWithOpenbox(), run.Faults().size(), run.KnownLeaks(),
+            (options.run.outDir + "/actions.log").c_str());
         return run.Faults().empty() ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "chromvis-chaos: %s\n", error.what());
