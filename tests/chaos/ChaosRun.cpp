@@ -34,6 +34,7 @@ constexpr int kEndDeadlineMs = 20000;    // for the program to end when it shoul
 constexpr int kLeftoverMs = 5000;        // for what it started to end after it
 constexpr int kAfterDisplayMs = 10000;   // for everything to end after the display
 constexpr int kQuietMs = 60;
+constexpr int kViewerStartMs = 5000;
 // Well inside Qt's 400 ms between the two clicks of a double click.
 constexpr int kDoubleClickMs = 300;
 constexpr int kQuietAtMostMs = 2000;
@@ -83,6 +84,27 @@ std::string ReportCause(const std::string& report)
     const std::size_t error = report.find("ERROR: ");
     if (error != std::string::npos) return report.substr(error + 7, report.find('\n', error) - error - 7);
     return "a report";
+}
+
+// The cause and the program's own functions on the report's first stack, outermost last:
+// the same fault, reached the same way, reads the same.
+std::string ReportSignature(const std::string& report)
+{
+    std::string signature = "sanitizer " + ReportCause(report);
+    std::istringstream lines(report);
+    std::vector<std::string> seen;
+    bool inStack = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool frame = line.rfind("    #", 0) == 0;
+        if (inStack && !frame) break;
+        inStack = inStack || frame;
+        const std::size_t at = line.find(" in chromvis::");
+        if (!frame || at == std::string::npos) continue;
+        const std::string name = line.substr(at + 4, line.find('(', at) - at - 4);
+        if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+    }
+    for (const std::string& name : seen) signature += (name == seen.front() ? " in " : " < ") + name;
+    return signature;
 }
 
 std::string WindowHex(xcb_window_t window)
@@ -396,6 +418,7 @@ std::vector<ChaosRun::Seen> ChaosRun::Look()
         if (!pid) continue;
         Seen each;
         each.window = window;
+        each.owner = *pid;
         each.viewable = state->viewable;
         const std::string title = m_x->GetTitle(window);
         if (*pid == m_instance.pid) {
@@ -569,6 +592,10 @@ std::string ChaosRun::Execute(const Action& action)
             click.target = Target::Main;
             click.at.hotspot = TextBoxName(action.box);
             note = ExecutePointer(click);
+            // From the mouse to the keys once the click has landed and a window manager has
+            // moved the keyboard's focus.
+            if (!Barrier()) return note;
+            WaitForQuiet(kQuietMs, kQuietAtMostMs);
         }
         if (action.selectAll) m_x->PressChord({0xffe3}, 0x61);
         m_x->SetClipboard(action.text);
@@ -629,16 +656,45 @@ void ChaosRun::Settle(Kind kind)
     if (!m_x) return;  // the display is gone
     if (kind == Kind::Press || kind == Kind::PressMenuItem) Pump(NowMs() + kAccessibleDelayMs);
     if (!Barrier()) return;
+    WaitForNewViewer();
+    // The viewer shows what the program asked of it in its own time; a ping of its window
+    // waits for that too, and finds it stuck.
+    if (AwaitPing(NowMs() + kPingDeadlineMs, true) == Answer::TimedOut)
+        Record("hang", "the help viewer answered no _NET_WM_PING for " + std::to_string(kPingDeadlineMs / 1000) + " s",
+               "hang of the help viewer");
     WaitForQuiet(kQuietMs, kQuietAtMostMs);
     Barrier();
 }
 
-ChaosRun::Answer ChaosRun::AwaitPing(double deadlineMs)
+void ChaosRun::WaitForNewViewer()
+{
+    // Help asked for starts the viewer on its own; the actions after it should find its window
+    // there however long the start took.
+    for (const pid_t pid : m_children.LivingChildren()) {
+        if (m_viewers.count(pid) || NameOf(pid) != "chromvis-help" || !HasInEnvironment(pid, kProgramMark)) continue;
+        m_viewers.insert(pid);
+        const double deadline = NowMs() + kViewerStartMs;
+        while (NowMs() < deadline) {
+            m_children.Reap();
+            if (m_children.EndedWith(pid)) break;  // it handed its request to one that runs
+            bool shown = false;
+            for (const Seen& each : Look()) shown = shown || (each.owner == pid && each.viewable);
+            if (shown) break;
+            Pump(NowMs() + 50);
+        }
+    }
+}
+
+ChaosRun::Answer ChaosRun::AwaitPing(double deadlineMs, bool viewer)
 {
     CheckProgram();
     if (m_instance.status || m_instance.fault) return Answer::Ended;
     xcb_window_t target = XCB_NONE;
     for (const Seen& each : Look()) {
+        if (viewer) {
+            if (each.role == Target::Viewer && each.viewable) target = each.window;
+            continue;
+        }
         if (!each.ownWindow || !each.titled) continue;
         if (each.role == Target::Main || target == XCB_NONE) target = each.window;
     }
@@ -656,7 +712,7 @@ ChaosRun::Answer ChaosRun::AwaitPing(double deadlineMs)
         if (NowMs() >= deadlineMs) return Answer::TimedOut;
         m_children.Reap();
         // Gone meanwhile: the caller pings another.
-        if (m_children.EndedWith(m_instance.pid) || !m_x->GetState(target)) return Answer::NoWindow;
+        if ((!viewer && m_children.EndedWith(m_instance.pid)) || !m_x->GetState(target)) return Answer::NoWindow;
     }
 }
 
@@ -710,8 +766,7 @@ void ChaosRun::CheckReports()
             Log("  the known leak of Qt's accessibility bridge, let pass: " + kept);
             continue;
         }
-        Record("sanitizer", ReportCause(report) + " (report in " + kept + ")\n" + report,
-               "sanitizer " + ReportCause(report));
+        Record("sanitizer", ReportCause(report) + " (report in " + kept + ")\n" + report, ReportSignature(report));
     }
 }
 

@@ -108,6 +108,7 @@ private:
         bool viewable = false;
         bool titled = false;  // a window of its own (answers pings), not a popup
         int stackIndex = -1;
+        pid_t owner = -1;
     };
 
     struct Bound {
@@ -136,9 +137,12 @@ private:
     // false, and the hang recorded, when none comes.
     bool Barrier();
     enum class Answer { Answered, Ended, NoWindow, TimedOut };
-    // One ping to the program's main window (or another of its own) and its answer.
-    Answer AwaitPing(double deadlineMs);
+    // One ping to the program's main window (or another of its own), or to a window of the
+    // help viewer, and its answer.
+    Answer AwaitPing(double deadlineMs, bool viewer = false);
     void WaitForQuiet(int quietMs, int atMostMs);
+    // A help viewer started since the last action: until it shows a window or ends.
+    void WaitForNewViewer();
     void Pump(double untilMs);
     void Note(const XClient::Event& event);
 
@@ -170,6 +174,7 @@ private:
     std::map<xcb_window_t, pid_t> m_created;
     std::map<pid_t, std::string> m_watched;  // what the program left to the driver, by name
     std::set<pid_t> m_stopped;               // ended by the driver, as leftovers
+    std::set<pid_t> m_viewers;               // help viewers seen so far
     Instance m_instance;
     std::vector<Fault> m_faults;
     uint32_t m_pings = 0;
