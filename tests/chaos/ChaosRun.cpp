@@ -503,17 +503,21 @@ bool ChaosRun::ClickMayEnd(xcb_window_t under, int x, int y, int button)
 {
     if (button != 1 || under == XCB_NONE) return false;
     bool known = false;
-    for (const Seen& each : Look()) {
-        if (!each.viewable) continue;
-        const xcb_window_t top = m_x->GetTopLevelOf(each.window);
-        if (top != under) continue;
-        known = true;
-        if (each.role != Target::Main) continue;
-        const auto [left, topEdge] = m_x->GetOrigin(each.window);
-        const auto [width, height] = m_x->GetSize(each.window);
-        const bool inside = x >= left && x < left + width && y >= topEdge && y < topEdge + height;
-        // Outside the inside is the frame, with its close box.
-        if (!inside || OnExitButton((x - left) * kTwipsPerPixel, (y - topEdge) * kTwipsPerPixel)) return true;
+    try {
+        for (const Seen& each : Look()) {
+            if (!each.viewable) continue;
+            const xcb_window_t top = m_x->GetTopLevelOf(each.window);
+            if (top != under) continue;
+            known = true;
+            if (each.role != Target::Main) continue;
+            const auto [left, topEdge] = m_x->GetOrigin(each.window);
+            const auto [width, height] = m_x->GetSize(each.window);
+            const bool inside = x >= left && x < left + width && y >= topEdge && y < topEdge + height;
+            // Outside the inside is the frame, with its close box.
+            if (!inside || OnExitButton((x - left) * kTwipsPerPixel, (y - topEdge) * kTwipsPerPixel)) return true;
+        }
+    } catch (const XClient::Error&) {
+        return true;  // the main window went meanwhile: nothing can be told
     }
     // A window of the window manager (its menu has "Schließen") may close the main window too.
     return !known;
