@@ -817,7 +817,8 @@ void ChaosRun::CheckEnded()
     if (m_instance.displayEnded && WIFEXITED(status) && WEXITSTATUS(status) == 1 &&
         ("\n" + errors).find(std::string("\n") + kDisplayLost + "\n") != std::string::npos)
         return;
-    if (m_instance.terminated && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) return;
+    // SIGTERM may end it by the signal or by its own way out; a crash there is a crash.
+    if (m_instance.terminated && (WIFEXITED(status) || WTERMSIG(status) == SIGTERM)) return;
     if (m_instance.knownLeak && WIFEXITED(status) && WEXITSTATUS(status) == 1) return;
     Record("crash", how + "; the end of its standard error:\n" + Tail(errors, 15),
            WIFSIGNALED(status) ? "crash signal " + std::to_string(WTERMSIG(status))
