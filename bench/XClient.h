@@ -110,6 +110,8 @@ public:
     // Owns the CLIPBOARD selection and offers `text` (UTF-8) to whoever pastes, until another
     // client takes it.
     void SetClipboard(const std::string& text);
+    // Whether the text of SetClipboard() is still on offer.
+    bool OwnsClipboard() const { return m_clipboardText.has_value(); }
     void Sync();
 
 private:

@@ -602,7 +602,7 @@ std::string ChaosRun::Execute(const Action& action)
             WaitForQuiet(kQuietMs, kQuietAtMostMs);
         }
         if (action.selectAll) m_x->PressChord({0xffe3}, 0x61);
-        m_x->SetClipboard(action.text);
+        OfferOnClipboard(action.text);
         m_x->PressChord({0xffe3}, 0x76);
         m_x->Sync();
         return note;
@@ -653,6 +653,34 @@ std::string ChaosRun::Execute(const Action& action)
         return "";
     }
     return "";
+}
+
+void ChaosRun::OfferOnClipboard(const std::string& text)
+{
+    // A process of its own holds the text, as an editor would: the driver may be waiting for
+    // the program's answer to an accessible press while the program waits for the text.
+    int ready[2];
+    if (pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    m_children.Start({{"/proc/self/exe", "--serve-clipboard", m_display, text},
+                      {"PATH=/usr/bin:/bin"},
+                      "/dev/null",
+                      m_options.outDir + "/clipboard.log",
+                      ready[1]});
+    close(ready[1]);
+    if (!ReadAnnouncement(ready[0], NowMs() + 5000)) Log("  the clipboard's text was not taken on offer");
+    close(ready[0]);
+}
+
+int ServeClipboard(const std::string& display, const std::string& text)
+{
+    XClient x(display.c_str());
+    x.SetClipboard(text);
+    (void)!write(3, "ready\n", 6);
+    close(3);
+    // Until another client owns the clipboard, the display ends, or the driver is gone.
+    const pid_t driver = getppid();
+    while (x.OwnsClipboard() && getppid() == driver) x.WaitForEvent(NowMs() + 500);
+    return 0;
 }
 
 void ChaosRun::Settle(Kind kind)

@@ -61,6 +61,10 @@ struct Replay {
 };
 std::optional<Replay> ReadReplay(const std::string& path, std::string& error);
 
+// The helper a paste starts (chromvis-chaos --serve-clipboard DISPLAY TEXT): owns the
+// clipboard with `text` until another client takes it; says "ready" on descriptor 3 first.
+int ServeClipboard(const std::string& display, const std::string& text);
+
 // From a signal handler: the run ends after the action under way, and cleans up.
 void RequestStop();
 bool StopRequested();
@@ -130,6 +134,7 @@ private:
     bool ClickMayEnd(xcb_window_t under, int x, int y, int button);
     std::string Execute(const Action& action);
     std::string ExecutePointer(const Action& action);
+    void OfferOnClipboard(const std::string& text);
 
     // Lets the program take in the action: a ping answered, the display quiet, a ping again.
     void Settle(Kind kind);

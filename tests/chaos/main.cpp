@@ -173,6 +173,13 @@ int Shrink(ChaosRun& run, const std::string& path)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--serve-clipboard") {
+        try {
+            return chromvis::chaos::ServeClipboard(argv[2], argv[3]);
+        } catch (const XClient::Error&) {
+            return 0;  // the display ended
+        }
+    }
     Options options = ParseOptions(argc, argv);
     struct sigaction stop {};
     stop.sa_handler = [](int) { chromvis::chaos::RequestStop(); };
