@@ -1,7 +1,7 @@
 // The chaos driver's own parts where a slip would hide faults: replay lines that do not read
 // back as written, and a leak let pass that is not the known one.
 #include "Action.h"
-#include "KnownLeak.h"
+#include "SanitizerReports.h"
 
 #include <gtest/gtest.h>
 

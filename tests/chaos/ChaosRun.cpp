@@ -1,7 +1,7 @@
 #include "ChaosRun.h"
 
 #include "Hotspots.h"
-#include "KnownLeak.h"
+#include "SanitizerReports.h"
 
 #include "core/Palette.h"
 
@@ -66,45 +66,6 @@ std::string Tail(const std::string& text, std::size_t lines)
         if (at == std::string::npos) return text;
     }
     return text.substr(at + 1);
-}
-
-// What a sanitizer report is about, in a word or two: "leak", "bad-free", "heap-use-after-free".
-std::string ReportCause(const std::string& report)
-{
-    if (report.find("detected memory leaks") != std::string::npos) return "leak";
-    // "SUMMARY: AddressSanitizer: bad-free PLACE in FUNCTION": the word after the tool.
-    const std::size_t summary = report.find("SUMMARY: ");
-    if (summary != std::string::npos) {
-        const std::size_t tool = report.find(": ", summary + 9);
-        if (tool != std::string::npos) {
-            const std::size_t end = report.find_first_of(" \n", tool + 2);
-            return report.substr(tool + 2, end == std::string::npos ? std::string::npos : end - tool - 2);
-        }
-    }
-    const std::size_t error = report.find("ERROR: ");
-    if (error != std::string::npos) return report.substr(error + 7, report.find('\n', error) - error - 7);
-    return "a report";
-}
-
-// The cause and the program's own functions on the report's first stack, outermost last:
-// the same fault, reached the same way, reads the same.
-std::string ReportSignature(const std::string& report)
-{
-    std::string signature = "sanitizer " + ReportCause(report);
-    std::istringstream lines(report);
-    std::vector<std::string> seen;
-    bool inStack = false;
-    for (std::string line; std::getline(lines, line);) {
-        const bool frame = line.rfind("    #", 0) == 0;
-        if (inStack && !frame) break;
-        inStack = inStack || frame;
-        const std::size_t at = line.find(" in chromvis::");
-        if (!frame || at == std::string::npos) continue;
-        const std::string name = line.substr(at + 4, line.find('(', at) - at - 4);
-        if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
-    }
-    for (const std::string& name : seen) signature += (name == seen.front() ? " in " : " < ") + name;
-    return signature;
 }
 
 std::string WindowHex(xcb_window_t window)

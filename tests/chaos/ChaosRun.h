@@ -85,7 +85,7 @@ public:
     long ActionsDone() const { return m_actionsDone; }
     int ProgramStarts() const { return m_starts; }
     int StartsWithOpenbox() const { return m_startsWithOpenbox; }
-    // Reports of the one known leak of Qt (KnownLeak.h), which pass.
+    // Reports of the one known leak of Qt (SanitizerReports.h), which pass.
     int KnownLeaks() const { return m_knownLeaks; }
 
 private:

@@ -1,4 +1,7 @@
-// The one leak of the toolkit that the chaos test lets pass. Qt 6.4's accessibility bridge
+// What the chaos test reads in the sanitizers' reports: what a report is about, and whether
+// it is the one leak of the toolkit that the chaos test lets pass.
+//
+// That leak: Qt 6.4's accessibility bridge
 // (QSpiApplicationAdaptor::eventFilter) holds a copy of each key event until the AT-SPI
 // registry has answered, and drops the copy without deleting it when the event's target is
 // gone by then: a key that closed its window (Return on a message box's OK) and the key's
@@ -11,6 +14,12 @@
 #include <string>
 
 namespace chromvis::chaos {
+
+// What a report is about, in a word or two: "leak", "bad-free", "heap-use-after-free".
+std::string ReportCause(const std::string& report);
+// The cause and the program's own functions on the report's first stack, innermost first:
+// the same fault, reached the same way, reads the same.
+std::string ReportSignature(const std::string& report);
 
 // Whether a sanitizer report holds nothing but that leak: every direct leak is one of its
 // 88-byte key events, so the indirect ones (their texts) hang off them.

@@ -1,7 +1,8 @@
-#include "KnownLeak.h"
+#include "SanitizerReports.h"
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,42 @@ std::string ModulePath(const std::string& frame)
 }
 
 }  // namespace
+
+std::string ReportCause(const std::string& report)
+{
+    if (report.find("detected memory leaks") != std::string::npos) return "leak";
+    // "SUMMARY: AddressSanitizer: bad-free PLACE in FUNCTION": the word after the tool.
+    const std::size_t summary = report.find("SUMMARY: ");
+    if (summary != std::string::npos) {
+        const std::size_t tool = report.find(": ", summary + 9);
+        if (tool != std::string::npos) {
+            const std::size_t end = report.find_first_of(" \n", tool + 2);
+            return report.substr(tool + 2, end == std::string::npos ? std::string::npos : end - tool - 2);
+        }
+    }
+    const std::size_t error = report.find("ERROR: ");
+    if (error != std::string::npos) return report.substr(error + 7, report.find('\n', error) - error - 7);
+    return "a report";
+}
+
+std::string ReportSignature(const std::string& report)
+{
+    std::string signature = "sanitizer " + ReportCause(report);
+    std::istringstream lines(report);
+    std::vector<std::string> seen;
+    bool inStack = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool frame = line.rfind("    #", 0) == 0;
+        if (inStack && !frame) break;
+        inStack = inStack || frame;
+        const std::size_t at = line.find(" in chromvis::");
+        if (!frame || at == std::string::npos) continue;
+        const std::string name = line.substr(at + 4, line.find('(', at) - at - 4);
+        if (std::find(seen.begin(), seen.end(), name) == seen.end()) seen.push_back(name);
+    }
+    for (const std::string& name : seen) signature += (name == seen.front() ? " in " : " < ") + name;
+    return signature;
+}
 
 std::string BuildIdOf(const std::string& path)
 {
