@@ -2,6 +2,7 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr uint32_t kControlKeysym = 0xffe3;
+constexpr uint32_t kShiftKeysym = 0xffe1;
 
 }  // namespace
 
@@ -22,12 +24,12 @@ double NowMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-XClient::XClient()
+XClient::XClient(const char* display)
 {
-    m_connection = xcb_connect(nullptr, nullptr);
+    m_connection = xcb_connect(display, nullptr);
     if (xcb_connection_has_error(m_connection)) {
         xcb_disconnect(m_connection);
-        throw Error("cannot connect to the X display in $DISPLAY");
+        throw Error(std::string("cannot connect to the X display ") + (display ? display : "in $DISPLAY"));
     }
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
     try {
@@ -36,7 +38,15 @@ XClient::XClient()
         m_netWmPid = InternAtom("_NET_WM_PID");
         m_wmProtocols = InternAtom("WM_PROTOCOLS");
         m_wmDeleteWindow = InternAtom("WM_DELETE_WINDOW");
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        m_netWmPing = InternAtom("_NET_WM_PING");
+        m_netCloseWindow = InternAtom("_NET_CLOSE_WINDOW");
+        m_clipboard = InternAtom("CLIPBOARD");
+        m_targets = InternAtom("TARGETS");
+        m_text = InternAtom("TEXT");
+        m_textPlain = InternAtom("text/plain");
+        m_textPlainUtf8 = InternAtom("text/plain;charset=utf-8");
+        // Qt answers a ping to the root with StructureNotify as the mask, not SubstructureNotify.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         if (xcb_generic_error_t* error = xcb_request_check(
                 m_connection, xcb_change_window_attributes_checked(m_connection, m_root, XCB_CW_EVENT_MASK, &mask))) {
             std::free(error);
@@ -98,6 +108,11 @@ std::string XClient::GetTitle(xcb_window_t window)
     return title.empty() ? GetProperty(window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING) : title;
 }
 
+bool XClient::HasWindowManager()
+{
+    return GetProperty(m_root, InternAtom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).size() == sizeof(xcb_window_t);
+}
+
 std::optional<pid_t> XClient::GetPid(xcb_window_t window)
 {
     const std::string value = GetProperty(window, m_netWmPid, XCB_ATOM_CARDINAL);
@@ -116,6 +131,78 @@ std::pair<int, int> XClient::GetOrigin(xcb_window_t window)
     const std::pair<int, int> origin{reply->dst_x, reply->dst_y};
     std::free(reply);
     return origin;
+}
+
+std::pair<int, int> XClient::GetSize(xcb_window_t window)
+{
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window),
+                                                             nullptr);
+    NoteReplied();
+    if (!reply) throw Error("cannot find how large a window is");
+    const std::pair<int, int> size{reply->width, reply->height};
+    std::free(reply);
+    return size;
+}
+
+std::optional<XClient::WindowState> XClient::GetState(xcb_window_t window)
+{
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), &error);
+    NoteReplied();
+    std::free(error);
+    if (!reply) return std::nullopt;
+    const WindowState state{reply->map_state == XCB_MAP_STATE_VIEWABLE, reply->override_redirect != 0};
+    std::free(reply);
+    return state;
+}
+
+xcb_window_t XClient::GetTransientFor(xcb_window_t window)
+{
+    const std::string value = GetProperty(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    xcb_window_t owner = XCB_NONE;
+    if (value.size() == sizeof owner) std::memcpy(&owner, value.data(), sizeof owner);
+    return owner;
+}
+
+std::vector<xcb_window_t> XClient::GetStacking()
+{
+    xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+    NoteReplied();
+    if (!reply) throw Error("cannot list the windows");
+    const xcb_window_t* children = xcb_query_tree_children(reply);
+    std::vector<xcb_window_t> stacking(children, children + xcb_query_tree_children_length(reply));
+    std::free(reply);
+    return stacking;
+}
+
+xcb_window_t XClient::GetTopLevelOf(xcb_window_t window)
+{
+    // A window manager puts a client into a frame or two; a few steps up reach the root.
+    for (int depth = 0; depth < 8 && window != XCB_NONE; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window),
+                                                             &error);
+        NoteReplied();
+        std::free(error);
+        if (!reply) return XCB_NONE;
+        const xcb_window_t parent = reply->parent;
+        std::free(reply);
+        if (parent == m_root) return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+xcb_window_t XClient::GetUnderPointer()
+{
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root),
+                                                               nullptr);
+    NoteReplied();
+    if (!reply) throw Error("cannot find the pointer");
+    const xcb_window_t child = reply->child;
+    std::free(reply);
+    return child;
 }
 
 XClient::Rgb XClient::GetPixel(int x, int y)
@@ -147,16 +234,38 @@ void XClient::Click(uint8_t button)
     xcb_flush(m_connection);
 }
 
-void XClient::PressKey(uint32_t keysym, bool withControl)
+void XClient::PressButton(uint8_t button)
 {
-    const uint8_t key = FindKeycode(keysym);
-    const uint8_t control = withControl ? FindKeycode(kControlKeysym) : 0;
-    if (withControl) FakeInput(XCB_KEY_PRESS, control);
-    FakeInput(XCB_KEY_PRESS, key);
-    FakeInput(XCB_KEY_RELEASE, key);
-    if (withControl) FakeInput(XCB_KEY_RELEASE, control);
+    FakeInput(XCB_BUTTON_PRESS, button);
     xcb_flush(m_connection);
 }
+
+void XClient::ReleaseButton(uint8_t button)
+{
+    FakeInput(XCB_BUTTON_RELEASE, button);
+    xcb_flush(m_connection);
+}
+
+void XClient::PressKey(uint32_t keysym, bool withControl)
+{
+    PressChord(withControl ? std::vector<uint32_t>{kControlKeysym} : std::vector<uint32_t>{}, keysym);
+}
+
+void XClient::PressChord(const std::vector<uint32_t>& modifiers, uint32_t keysym)
+{
+    const std::optional<Key> key = FindKey(keysym);
+    if (!key) throw Error("no key for keysym " + std::to_string(keysym));
+    std::vector<uint8_t> held;
+    for (const uint32_t modifier : modifiers) held.push_back(FindKeycode(modifier));
+    if (key->shifted) held.push_back(FindKeycode(kShiftKeysym));
+    for (const uint8_t code : held) FakeInput(XCB_KEY_PRESS, code);
+    FakeInput(XCB_KEY_PRESS, key->code);
+    FakeInput(XCB_KEY_RELEASE, key->code);
+    for (auto code = held.rbegin(); code != held.rend(); ++code) FakeInput(XCB_KEY_RELEASE, *code);
+    xcb_flush(m_connection);
+}
+
+bool XClient::HasKey(uint32_t keysym) { return FindKey(keysym).has_value(); }
 
 void XClient::AskToClose(xcb_window_t window)
 {
@@ -171,6 +280,46 @@ void XClient::AskToClose(xcb_window_t window)
     xcb_flush(m_connection);
 }
 
+void XClient::AskManagerToClose(xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_netCloseWindow;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2;  // from a pager or task bar, as wmctrl says it
+    xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+}
+
+void XClient::Ping(xcb_window_t window, uint32_t number)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = m_wmProtocols;
+    message.data.data32[0] = m_netWmPing;
+    message.data.data32[1] = number;
+    message.data.data32[2] = window;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    xcb_flush(m_connection);
+}
+
+void XClient::SetClipboard(const std::string& text)
+{
+    if (m_clipboardOwner == XCB_NONE) {
+        m_clipboardOwner = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_clipboardOwner, m_root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    m_clipboardText = text;
+    xcb_set_selection_owner(m_connection, m_clipboardOwner, m_clipboard, XCB_CURRENT_TIME);
+    Sync();
+}
+
 void XClient::Sync()
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
@@ -183,12 +332,57 @@ std::optional<XClient::Event> XClient::Take(xcb_generic_event_t* raw)
 {
     std::optional<Event> event;
     const uint8_t type = raw->response_type & 0x7f;
-    if (type == XCB_MAP_NOTIFY)
+    if (type == XCB_MAP_NOTIFY) {
         event = Event{type, reinterpret_cast<xcb_map_notify_event_t*>(raw)->window, m_arrivedMs};
-    else if (type == XCB_UNMAP_NOTIFY)
+    } else if (type == XCB_UNMAP_NOTIFY) {
         event = Event{type, reinterpret_cast<xcb_unmap_notify_event_t*>(raw)->window, m_arrivedMs};
+    } else if (type == XCB_CREATE_NOTIFY) {
+        const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(raw);
+        if (created->parent == m_root) event = Event{type, created->window, m_arrivedMs};
+    } else if (type == XCB_CLIENT_MESSAGE) {
+        // A toolkit answers a ping by sending it on to the root window.
+        const auto* message = reinterpret_cast<xcb_client_message_event_t*>(raw);
+        if (message->window == m_root && message->type == m_wmProtocols && message->format == 32 &&
+            message->data.data32[0] == m_netWmPing)
+            event = Event{type, message->data.data32[2], m_arrivedMs, message->data.data32[1]};
+    } else if (type == XCB_SELECTION_REQUEST) {
+        AnswerSelectionRequest(*reinterpret_cast<xcb_selection_request_event_t*>(raw));
+    } else if (type == XCB_SELECTION_CLEAR) {
+        m_clipboardText.reset();
+    }
     std::free(raw);
     return event;
+}
+
+void XClient::AnswerSelectionRequest(const xcb_selection_request_event_t& request)
+{
+    // An old client may leave the property out; the target's name serves then.
+    const xcb_atom_t property = request.property == XCB_NONE ? request.target : request.property;
+    bool given = false;
+    if (m_clipboardText && request.selection == m_clipboard && request.owner == m_clipboardOwner) {
+        const std::string& text = *m_clipboardText;
+        if (request.target == m_targets) {
+            const xcb_atom_t targets[] = {m_targets,       m_utf8String, m_textPlainUtf8,
+                                          XCB_ATOM_STRING, m_text,       m_textPlain};
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                                uint32_t(std::size(targets)), targets);
+            given = true;
+        } else if (request.target == m_utf8String || request.target == m_textPlainUtf8 ||
+                   request.target == XCB_ATOM_STRING || request.target == m_text || request.target == m_textPlain) {
+            xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                                uint32_t(text.size()), text.data());
+            given = true;
+        }
+    }
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = given ? property : xcb_atom_t(XCB_NONE);
+    xcb_send_event(m_connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+    xcb_flush(m_connection);
 }
 
 xcb_atom_t XClient::InternAtom(const char* name)
@@ -231,11 +425,19 @@ void XClient::ReadKeyboardMapping()
     std::free(reply);
 }
 
-uint8_t XClient::FindKeycode(uint32_t keysym)
+std::optional<XClient::Key> XClient::FindKey(uint32_t keysym)
 {
     if (m_keysyms.empty()) ReadKeyboardMapping();
-    for (size_t i = 0; i < m_keysyms.size(); i += m_keysymsPerKeycode)
-        if (m_keysyms[i] == keysym) return uint8_t(m_minKeycode + i / m_keysymsPerKeycode);
+    // The plain level of every key first, so that a keysym on two keys takes the unshifted one.
+    for (size_t level = 0; level < std::min<size_t>(2, m_keysymsPerKeycode); ++level)
+        for (size_t i = level; i < m_keysyms.size(); i += m_keysymsPerKeycode)
+            if (m_keysyms[i] == keysym) return Key{uint8_t(m_minKeycode + i / m_keysymsPerKeycode), level == 1};
+    return std::nullopt;
+}
+
+uint8_t XClient::FindKeycode(uint32_t keysym)
+{
+    if (const std::optional<Key> key = FindKey(keysym); key && !key->shifted) return key->code;
     throw Error("no key for keysym " + std::to_string(keysym));
 }
 

@@ -5,14 +5,8 @@
 # run_env the command prefix the measured programs run under. describe_machine prints the
 # machine and the commit for the first line of a summary.
 
-# What the benchmarks need beyond the project's own packages: the XTEST headers for the probe
-# and the soak driver.
+# The project's packages include the XTEST headers that the probe and the soak driver need.
 scripts/install-deps.sh
-if ! dpkg-query -W -f='${Status}' libxcb-xtest0-dev 2>/dev/null | grep -q "install ok installed"; then
-  if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends libxcb-xtest0-dev
-fi
 
 mkdir -p build-bench
 # The benchmark preset of CMakePresets.json: Release, the benchmarks' targets only.

@@ -9,9 +9,9 @@ packages=(
   libgtest-dev
   librsvg2-bin
   fonts-liberation2 qt6-translations-l10n
-  xvfb xdotool x11-utils imagemagick openbox wmctrl mutter kwin-x11 kwin-style-breeze
+  xvfb xdotool x11-utils imagemagick openbox wmctrl mutter kwin-x11 kwin-style-breeze libxcb-xtest0-dev
   weston qt6-wayland
-  dbus-daemon at-spi2-core python3-pyatspi
+  dbus-daemon at-spi2-core python3-pyatspi libatspi2.0-dev libdbus-1-dev
   clang libclang-rt-14-dev clang-format-14
   desktop-file-utils appstream dpkg-dev file lintian
 )

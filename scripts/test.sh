@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the C++ formatting, builds Chromvis (warnings are errors) and runs every test through
-# ctest. Then builds it all again with AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, and gives each
+# ctest. Then builds it all again with AddressSanitizer + UndefinedBehaviorSanitizer and runs the suite there, lets
+# the chaos test use that build for a minute (CHROMVIS_CHAOS_SECONDS), and gives each
 # libFuzzer target a bounded run (CHROMVIS_FUZZ_SECONDS each, default 60). The build trees are
 # the presets of CMakePresets.json: build/, build-asan/, build-fuzz/.
 #   scripts/test.sh [--quick]     (--quick: only the first build and its ctest)
@@ -49,6 +50,12 @@ if compgen -G "$san_logs/*" >/dev/null; then
   exit 1
 fi
 [ "$san_status" -eq 0 ] || exit "$san_status"
+
+# --- The chaos test: a minute of random use of the real program from the sanitizer build,
+# with and without a window manager (tests/chaos/README.md). A new seed each run, printed
+# first; CHROMVIS_CHAOS_SEED and CHROMVIS_CHAOS_SECONDS fix it and the time.
+scripts/chaos.sh "${CHROMVIS_CHAOS_SECONDS:-60}" "${CHROMVIS_CHAOS_SEED:-}"
+lap "chaos"
 
 # --- libFuzzer (Clang). Each target first replays its corpus in the repository (ctest),
 # then fuzzes for a bounded time; new inputs go to the build directory, not the repository.
