@@ -8,12 +8,17 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace chromvis {
@@ -41,8 +46,10 @@ Watch& TheWatch()
 // still talk to it.
 [[noreturn]] void EndWith(const char* what)
 {
-    const std::string line = std::string(TheWatch().program) + ": " + what + "\n";
-    (void)!write(TheWatch().standardError, line.data(), line.size());
+    // No allocation: this runs in a signal handler too.
+    const auto part = [](const char* text) { return iovec{const_cast<char*>(text), std::strlen(text)}; };
+    const iovec line[] = {part(TheWatch().program), part(": "), part(what), part("\n")};
+    (void)!writev(TheWatch().standardError, line, int(std::size(line)));
     std::_Exit(1);
 }
 
@@ -157,6 +164,54 @@ private:
     bool m_pending = false;
 };
 
+// Qt 6.4's X11 plugin reads replies it never got when the X server goes away while it connects
+// (QXcbScreen::updateColorSpaceAndEdid), and faults. While the toolkit connects, a connection of
+// our own to the same server tells whether the server has gone: then such a fault is the
+// display's end and reported as that; any other fault goes on to the handler before ours.
+class ServerGoneWhileConnecting {
+public:
+    ServerGoneWhileConnecting()
+    {
+        if (!std::getenv("DISPLAY")) return;
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection)) return;
+        s_fd = xcb_get_file_descriptor(m_connection);
+        struct sigaction action {};
+        action.sa_handler = OnFault;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kFaults); ++i) sigaction(kFaults[i], &action, &s_before[i]);
+        m_armed = true;
+    }
+    ~ServerGoneWhileConnecting()
+    {
+        if (m_armed)
+            for (std::size_t i = 0; i < std::size(kFaults); ++i) sigaction(kFaults[i], &s_before[i], nullptr);
+        s_fd = -1;
+        if (m_connection) xcb_disconnect(m_connection);
+    }
+    ServerGoneWhileConnecting(const ServerGoneWhileConnecting&) = delete;
+    ServerGoneWhileConnecting& operator=(const ServerGoneWhileConnecting&) = delete;
+
+private:
+    static constexpr int kFaults[] = {SIGSEGV, SIGBUS};
+
+    static void OnFault(int signal)
+    {
+        // The server sends nothing unasked on our connection: an end of it means it has gone.
+        char byte;
+        const ssize_t got = recv(s_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) EndWith(kNoDisplay);
+        // Not the display's doing: the fault recurs under the handler that was there before.
+        for (std::size_t i = 0; i < std::size(kFaults); ++i)
+            if (kFaults[i] == signal) sigaction(signal, &s_before[i], nullptr);
+    }
+
+    static inline int s_fd = -1;
+    static inline struct sigaction s_before[std::size(kFaults)] = {};
+    xcb_connection_t* m_connection = nullptr;
+    bool m_armed = false;
+};
+
 void WatchX11Connection(QApplication& application)
 {
     // Only Qt's X11 plugin has a real connection: the offscreen one answers the same native
@@ -177,10 +232,13 @@ std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const cha
     Watch& watch = TheWatch();
     watch.program = programName;
     watch.toolkitHandler = qInstallMessageHandler(OnToolkitMessage);
+    // A write to a display that has gone must fail and be noticed, not end the program unasked.
+    std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<QApplication> application;
     {
         const HeldBackStandardError held;
         const AnswerDeadline deadline;
+        const ServerGoneWhileConnecting serverGone;
         watch.connecting = true;
         application = std::make_unique<QApplication>(argc, argv);
         watch.connecting = false;
