@@ -32,7 +32,7 @@ git archive --format=tar HEAD debian | tar -x -C "$tree"
 
 case " ${DEB_BUILD_OPTIONS:-} " in
   *" parallel="*) ;;
-  *) jobs=$(nproc); export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-} parallel=$((jobs < 8 ? jobs : 8))" ;;
+  *) jobs=$(nproc); export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$((jobs < 8 ? jobs : 8))" ;;
 esac
 (cd "$tree" && dpkg-buildpackage -us -uc)
 
