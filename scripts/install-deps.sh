@@ -10,8 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  # The package build itself, and the package test's judge.
-  build-essential dpkg-dev lintian
+  # The package build itself (its sources come from git archive), and the package test's judge.
+  build-essential dpkg-dev git lintian
   # Recommended by the package; the Wayland test needs the plugin.
   qt6-translations-l10n qt6-wayland weston
   # The fuzzers and the formatter; the benchmarks find their X libraries with pkg-config.
