@@ -5,7 +5,7 @@
 #   <prefix>/share/chromvis/chromvis.hlp                          the help file
 #   <prefix>/bin/chromvis -> ../lib/chromvis/chromvis             what PATH finds
 #   <prefix>/share/applications, icons/hicolor, metainfo          the desktop's view of it
-#   <prefix>/share/man/man1, man/de/man1, doc/chromvis            manual pages, changelog
+#   <prefix>/share/man/man1, man/de/man1, doc/chromvis            manual pages, licence
 #
 # The program looks for the viewer and the help file beside its own executable, found through
 # /proc/self/exe. The help file is the same on every architecture, so it lives under share/
@@ -27,22 +27,6 @@ install(FILES ${PROJECT_BINARY_DIR}/chromvis.hlp
 # Both link only to libraries in the system's own directories: no run path of Qt's default
 # ($ORIGIN/../lib...) in the installed files.
 set_target_properties(chromvis chromvis-help PROPERTIES INSTALL_RPATH "")
-
-# A stripped install (the Debian package's) also drops the compiler's version notes in .comment,
-# as Debian's own tools do.
-if(IS_ABSOLUTE "${CHROMVIS_INSTALL_PROGRAMDIR}")
-  set(chromvis_strip_dir "${CHROMVIS_INSTALL_PROGRAMDIR}")
-else()
-  set(chromvis_strip_dir "\${CMAKE_INSTALL_PREFIX}/${CHROMVIS_INSTALL_PROGRAMDIR}")
-endif()
-install(CODE "
-  if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program chromvis chromvis-help)
-      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-        \"\$ENV{DESTDIR}${chromvis_strip_dir}/\${program}\"
-        COMMAND_ERROR_IS_FATAL ANY)
-    endforeach()
-  endif()")
 
 # The links, relative so that the tree can be moved or packaged. Made in the build tree and
 # installed as links.
@@ -85,12 +69,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/pictures/palette-icon.svg
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
   RENAME ${CHROMVIS_APP_ID}.svg)
 
-# Manual pages and the changelog, compressed as Debian wants them: gzip -9, no name or time
-# stamp in the header, so that the same sources give the same bytes.
+# Manual pages, compressed as Debian wants them: gzip -9, no name or time stamp in the header,
+# so that the same sources give the same bytes.
 set(chromvis_docs_out ${PROJECT_BINARY_DIR}/docs)
 set(chromvis_docs "")
-foreach(source_and_out IN ITEMS man/chromvis.1:man/man1/chromvis.1 man/de/chromvis.1:man/de/man1/chromvis.1
-                                changelog:changelog)
+foreach(source_and_out IN ITEMS man/chromvis.1:man/man1/chromvis.1 man/de/chromvis.1:man/de/man1/chromvis.1)
   string(REPLACE ":" ";" source_and_out "${source_and_out}")
   list(GET source_and_out 0 source)
   list(GET source_and_out 1 out)
@@ -106,7 +89,6 @@ endforeach()
 add_custom_target(chromvis_docs ALL DEPENDS ${chromvis_docs})
 install(FILES ${chromvis_docs_out}/man/man1/chromvis.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${chromvis_docs_out}/man/de/man1/chromvis.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
-install(FILES ${chromvis_docs_out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/chromvis)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/chromvis

@@ -1,31 +1,46 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever building, running and testing Chromvis needs.
+# Installs from Debian's packages whatever building, running and testing Chromvis needs: the
+# build dependencies of debian/control (the program, and the tests its package build runs) and
+# the tools of the tests that run outside a package build.
+#   scripts/install-deps.sh [--package-checks]
+# --package-checks adds what only the checks of a built package use: autopkgtest, reprotest
+# with the tools of its variations, diffoscope.
 # Non-interactive; uses sudo when not run as root. Does nothing when all is present.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
-  cmake g++ make pkg-config python3
-  qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev libxcb1-dev
-  libgtest-dev
-  librsvg2-bin
-  fonts-liberation2 qt6-translations-l10n
-  xvfb xdotool x11-utils imagemagick openbox wmctrl mutter kwin-x11 kwin-style-breeze libxcb-xtest0-dev
-  weston qt6-wayland
-  dbus-daemon at-spi2-core python3-pyatspi libatspi2.0-dev libdbus-1-dev
-  clang libclang-rt-14-dev clang-format-14
-  desktop-file-utils appstream dpkg-dev file lintian
+  # The package build itself (its sources come from git archive), and the package test's judge.
+  build-essential dpkg-dev git lintian
+  # Recommended by the package; the Wayland test needs the plugin.
+  qt6-translations-l10n qt6-wayland weston
+  # The fuzzers and the formatter; the benchmarks find their X libraries with pkg-config.
+  clang libclang-rt-14-dev clang-format-14 pkg-config
+  # The end-to-end tests' window managers and their close requests: GNOME's and KDE's too.
+  wmctrl mutter kwin-x11 kwin-style-breeze
+  # The chaos test's driver: XTEST, and AT-SPI for a screen reader's presses.
+  libxcb-xtest0-dev libatspi2.0-dev libdbus-1-dev
 )
+case "${1:-}" in
+  "") ;;
+  --package-checks) packages+=(autopkgtest reprotest disorderfs faketime locales-all diffoscope-minimal) ;;
+  *) echo "Usage: $0 [--package-checks]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+build_deps_met=false
+command -v dpkg-checkbuilddeps >/dev/null && dpkg-checkbuilddeps >/dev/null 2>&1 && build_deps_met=true
+[ ${#missing[@]} -eq 0 ] && $build_deps_met && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
+echo "Installing: ${missing[*]}${missing[*]:+ }$($build_deps_met || echo "the build dependencies of debian/control")"
 # Another installation under way (a second checkout, a desktop updater) holds the lock a while.
-apt=(apt-get -o DPkg::Lock::Timeout=900)
+apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900)
 "${sudo[@]}" "${apt[@]}" update -qq
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+$build_deps_met || "${sudo[@]}" "${apt[@]}" build-dep -y -qq --no-install-recommends "$PWD"

@@ -1,38 +1,44 @@
 #!/usr/bin/env bash
-# Builds the Debian package of Chromvis into OUTDIR, compiled and linked with Debian's own
-# flags and all of its hardening (stack protector, _FORTIFY_SOURCE, full RELRO with BIND_NOW,
-# PIE), stripped of symbols and of the compiler's .comment notes.
-#   scripts/package.sh OUTDIR [BUILDDIR]     (BUILDDIR default build-package/)
-# Prints the path of the .deb. CMAKE_BUILD_PARALLEL_LEVEL limits the build jobs (default: all CPUs).
+# Builds Chromvis's Debian source package and its binary packages into OUTDIR, as Debian builds
+# them: the upstream tarball is `git archive` of HEAD without debian/ (so commit first), the
+# version comes from debian/changelog, and dpkg-buildpackage -us -uc builds in a scratch copy.
+# OUTDIR gets the .changes and every file it lists: .dsc, orig and debian tarballs, the .deb and
+# its -dbgsym package, the .buildinfo. Prints the path of the .changes.
+#   scripts/package.sh OUTDIR
+# DEB_BUILD_OPTIONS and DEB_BUILD_PROFILES pass through (nocheck: no tests); without a parallel=
+# in DEB_BUILD_OPTIONS the build takes as many jobs as there are CPUs, at most 8.
 set -euo pipefail
-if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "Usage: $0 OUTDIR [BUILDDIR]" >&2
-  exit 2
-fi
+[ $# -eq 1 ] || { echo "Usage: $0 OUTDIR" >&2; exit 2; }
 mkdir -p "$1"
 out=$(realpath "$1")
 cd "$(dirname "$0")/.."
-build=$(realpath -m "${2:-build-package}")
 
 scripts/install-deps.sh
 
-# Debian's CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS. CMake takes them from the environment only
-# when it first configures a tree and never reads CPPFLAGS, so they are also passed explicitly,
-# the preprocessor's share with the compiler's. The build type None adds no flags of CMake's own.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-eval "$(dpkg-buildflags --export=sh)"
-mkdir -p "$build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCHROMVIS_BUILD_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
-  -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" >"$build/configure.log" 2>&1 \
-  || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+[ -z "$(git status --porcelain --untracked-files=no)" ] \
+  || echo "Uncommitted changes are not packaged: the package is built from HEAD." >&2
 
-# cpack installs stripped (CPACK_STRIP_FILES in cmake/Package.cmake) and leaves its staging
-# tree beside the package; only the package stays in OUTDIR.
-(cd "$build" && cpack -G DEB -B "$out") >"$build/cpack.log" 2>&1 || { cat "$build/cpack.log"; exit 1; }
-rm -rf "$out/_CPack_Packages"
-deb="$out/chromvis_$(sed -n 's/^project(Chromvis VERSION \([^ ]*\).*/\1/p' CMakeLists.txt)_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { echo "cpack made no $deb" >&2; exit 1; }
-echo "$deb"
+version=$(dpkg-parsechangelog -S Version)
+upstream=${version%-*}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+tree="$work/chromvis-$upstream"
+# One xz thread: its output then does not depend on the machine.
+git archive --format=tar --prefix="chromvis-$upstream/" HEAD -- . ':(exclude)debian' \
+  | xz -T1 >"$work/chromvis_$upstream.orig.tar.xz"
+mkdir "$tree"
+tar -xJf "$work/chromvis_$upstream.orig.tar.xz" -C "$work"
+git archive --format=tar HEAD debian | tar -x -C "$tree"
+
+case " ${DEB_BUILD_OPTIONS:-} " in
+  *" parallel="*) ;;
+  *) jobs=$(nproc); export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$((jobs < 8 ? jobs : 8))" ;;
+esac
+(cd "$tree" && dpkg-buildpackage -us -uc)
+
+changes="chromvis_${version}_$(dpkg --print-architecture).changes"
+files=("$changes")
+while read -r _ _ _ _ name; do files+=("$name"); done \
+  < <(sed -n '/^Files:/,/^[^ ]/s/^ //p' "$work/$changes")
+(cd "$work" && cp "${files[@]}" "$out/")
+echo "$out/$changes"

@@ -1,27 +1,41 @@
 #!/usr/bin/env bash
-# Builds the Debian package the way a release is built (scripts/package.sh, in its own build
-# tree), lets lintian judge it, reads the hardening from its executables, its control fields
-# and its file list, unpacks it into a scratch root and starts the program there through
-# /usr/bin/chromvis from another working directory: the main window shows, and F1 brings up
-# the help viewer of the package with the package's help file, reached through the link in
-# the program directory.
-# Usage: debian_package.sh <package build dir> <desktop id> <version>
+# Builds the Debian packages the way a release is built (scripts/package.sh, without running the
+# package's own tests, which would start this test again), lets lintian judge the source and
+# binary packages, reads the hardening from the executables, the control fields and the file
+# list, unpacks the package into a scratch root and starts the program there through
+# /usr/bin/chromvis from another working directory: the main window shows, and F1 brings up the
+# help viewer of the package with the package's help file, reached through the link in the
+# program directory.
+# Usage: debian_package.sh <desktop id> <upstream version>
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/help_from_f1.sh"
-package_build=$1 id=$2 version=$3
+id=$1 upstream=$2
 trap '[ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null; e2e_cleanup' EXIT
+repo=$(realpath "$(dirname "$0")/../..")
+version=$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)
+[ "${version%-*}" = "$upstream" ] || fail "debian/changelog has $version, CMakeLists.txt $upstream"
 
 scratch="$E2E_TMP/package"
 mkdir -p "$scratch"
-"$(dirname "$0")/../../scripts/package.sh" "$scratch/out" "$package_build" >"$scratch/log" 2>&1 \
+DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" DEB_BUILD_PROFILES=nocheck \
+  "$repo/scripts/package.sh" "$scratch/out" >"$scratch/log" 2>&1 \
   || { tail -n 60 "$scratch/log"; fail "scripts/package.sh failed"; }
-deb="$scratch/out/chromvis_${version}_$(dpkg --print-architecture).deb"
-[ -f "$deb" ] || { ls -l "$scratch/out"; fail "no $(basename "$deb")"; }
-[ "$(ls "$scratch/out")" = "$(basename "$deb")" ] || fail "more than the package in the output directory: $(ls "$scratch/out")"
+arch=$(dpkg --print-architecture)
+changes="$scratch/out/chromvis_${version}_$arch.changes"
+deb="$scratch/out/chromvis_${version}_$arch.deb"
+[ -f "$changes" ] && [ -f "$deb" ] || { ls -l "$scratch/out"; fail "no $(basename "$changes") with $(basename "$deb")"; }
+# The .changes and what it lists, the debug symbols' package among them, and nothing else.
+listed=$( (basename "$changes"; sed -n '/^Files:/,/^[^ ]/s/^ .* //p' "$changes") | sort)
+[ "$(ls "$scratch/out")" = "$listed" ] || fail "the output directory holds $(ls "$scratch/out"), the .changes lists $listed"
+grep -q "^ .* chromvis-dbgsym_${version}_$arch.deb$" "$changes" || fail "no debug symbols' package"
+grep -q "^ .* chromvis_${version}.dsc$" "$changes" || fail "no source package"
 
 # Errors and warnings fail; information and pedantic notes are shown.
 lintian_status=0
-lintian --pedantic --display-info --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || lintian_status=$?
+# An initial upload closes its ITP bug; filing that is the first step of an upload, not a fault
+# of the package.
+lintian --pedantic --display-info --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+  "$changes" >"$scratch/lintian" 2>&1 || lintian_status=$?
 cat "$scratch/lintian"
 [ "$lintian_status" -eq 0 ] && ! grep -Eq '^[EW]: ' "$scratch/lintian" \
   || fail "lintian reports errors or warnings, or did not run (status $lintian_status)"
@@ -47,7 +61,7 @@ for entry in \
     ./usr/share/chromvis/chromvis.hlp \
     "./usr/bin/chromvis -> ../lib/chromvis/chromvis" \
     ./usr/share/man/man1/chromvis.1.gz ./usr/share/man/de/man1/chromvis.1.gz \
-    ./usr/share/doc/chromvis/changelog.gz ./usr/share/doc/chromvis/copyright \
+    ./usr/share/doc/chromvis/changelog.Debian.gz ./usr/share/doc/chromvis/copyright \
     "./usr/share/applications/$id.desktop" "./usr/share/metainfo/$id.metainfo.xml" \
     "./usr/share/icons/hicolor/32x32/apps/$id.png" "./usr/share/icons/hicolor/48x48/apps/$id.png" \
     "./usr/share/icons/hicolor/128x128/apps/$id.png" "./usr/share/icons/hicolor/256x256/apps/$id.png" \
@@ -64,8 +78,9 @@ dpkg-deb -x "$deb" "$root"
 # A program whose buffers all have sizes the compiler can prove needs no checked call (lintian's
 # hardening-no-fortify-functions, an information note): so _FORTIFY_SOURCE must have reached
 # every compile of the package build, and at least one executable must show its checked calls.
-grep -Eq '^CMAKE_CXX_FLAGS:[A-Z]*=.*-D_FORTIFY_SOURCE=[23]' "$package_build/CMakeCache.txt" \
-  || fail "the package build does not compile with _FORTIFY_SOURCE"
+compiles=$(grep -E '^cd .* && /usr/bin/c\+\+ .* -c ' "$scratch/log" || true)
+[ -n "$compiles" ] || fail "no compiler call in the build log (dh's verbose build)"
+! grep -Ev -- '-D_FORTIFY_SOURCE=[23]' <<<"$compiles" | grep . || fail "compiled without _FORTIFY_SOURCE (above)"
 fortified=()
 for program in chromvis chromvis-help; do
   elf="$root/usr/lib/chromvis/$program"

@@ -6,7 +6,7 @@
 VIEWER_PID=""
 
 expect_help_from_f1() {
-  local program=$1 expected_viewer=$2 main help viewer
+  local program=$1 expected_viewer=$2 main help viewer file
   start_display
   # The help viewer's socket goes into this test's own directory, away from any running viewer.
   export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
@@ -21,5 +21,8 @@ expect_help_from_f1() {
   VIEWER_PID=$(xdotool getwindowpid "$help")
   viewer=$(readlink "/proc/$VIEWER_PID/exe")
   [ "$viewer" = "$expected_viewer" ] || fail "the help came from $viewer"
+  # Asked for the help file beside the program, the link into share/.
+  file=$(tr '\0' '\n' <"/proc/$VIEWER_PID/cmdline" | tail -n 1)
+  [ "$file" = "${expected_viewer%/*}/chromvis.hlp" ] || fail "the help viewer was given $file"
   MAIN_WINDOW=$main
 }

@@ -5,6 +5,8 @@
 # element is checked here instead (an id and a name); a newer validator gets no allowance.
 # Usage: validate_metainfo.sh validate <metainfo file> | validate-tree <installed prefix>
 set -euo pipefail
+# The validator's words are read below: in English, whatever the caller's locale.
+export LC_ALL=C.UTF-8 LANGUAGE=
 mode=$1 path=$2
 status=0
 out=$(appstreamcli "$mode" --no-net --strict "$path" 2>&1) || status=$?
