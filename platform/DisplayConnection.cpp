@@ -9,9 +9,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -170,6 +172,14 @@ void WatchX11Connection(QApplication& application)
     application.installEventFilter(new XlibNotesDrain(x11->display(), &application));
 }
 
+bool UserChosePlatform(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const char* programName)
@@ -177,16 +187,50 @@ std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const cha
     Watch& watch = TheWatch();
     watch.program = programName;
     watch.toolkitHandler = qInstallMessageHandler(OnToolkitMessage);
+
+    // Qt 6.4 tries Wayland first in a Wayland session, where no window can place itself and a
+    // popup cannot be put at the mouse. Through X every window can, and Qt tries each platform
+    // of a "-platform" list in turn. An argument rather than QT_QPA_PLATFORM, so that nothing the
+    // program starts (the browser, the help viewer) inherits the choice. QApplication keeps
+    // argc and argv for its lifetime.
+    static char platformOption[] = "-platform";
+    static char platforms[] = "xcb;wayland";
+    static std::vector<char*> arguments;
+    static int argumentCount = 0;
+    int* usedArgc = &argc;
+    char** usedArgv = argv;
+    if (argc >= 1 && !UserChosePlatform(argc, argv) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        arguments.assign(argv, argv + argc);
+        arguments.insert(arguments.begin() + 1, {platformOption, platforms});
+        arguments.push_back(nullptr);
+        argumentCount = argc + 2;
+        usedArgc = &argumentCount;
+        usedArgv = arguments.data();
+    }
+
     std::unique_ptr<QApplication> application;
     {
         const HeldBackStandardError held;
         const AnswerDeadline deadline;
         watch.connecting = true;
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<QApplication>(*usedArgc, usedArgv);
         watch.connecting = false;
     }
     WatchX11Connection(*application);
     return application;
+}
+
+std::string DisplayIdentity()
+{
+    const std::string platform = QGuiApplication::platformName().toStdString();
+    if (platform == "xcb") {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->display()) return platform + ':' + XDisplayString(x11->display());
+    }
+    // Qt 6.4 tells no Wayland display's name; the client library takes it from here.
+    if (platform == "wayland")
+        return platform + ':' + qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0").toStdString();
+    return platform;
 }
 
 }  // namespace chromvis

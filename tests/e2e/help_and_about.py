@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A user presses F1 and gets the help viewer on its contents page, which the desktop shows as
-part of Chromvis; a right click on "Rotwert" brings its popup, which a screen reader hears; then
-the user opens "Info" and reads this computer's operating system and memory there, through the
-accessibility tree."""
+part of Chromvis; a right click on "Rotwert" brings its popup, a window of the program itself at
+the mouse, which a screen reader finds as a tool tip; then the user opens "Info" and reads this
+computer's operating system and memory there, through the accessibility tree."""
 import os
 import re
 import subprocess
@@ -103,8 +103,9 @@ def check_one_application(main, help_window):
     if "Icon (" not in window_property(help_window, "_NET_WM_ICON"):
         fail("the help window has no _NET_WM_ICON")
     runtime = os.environ["XDG_RUNTIME_DIR"]
-    if not os.path.exists(os.path.join(runtime, "chromvis-help")):
-        fail("no viewer socket in the runtime directory " + runtime)
+    socket = "chromvis-help-xcb:" + os.environ["DISPLAY"]  # one viewer per display
+    if not os.path.exists(os.path.join(runtime, socket)):
+        fail("no viewer socket {} in the runtime directory {}: {}".format(socket, runtime, os.listdir(runtime)))
     stray = [name for name in os.listdir("/tmp") if name.startswith("chromvis-help")]
     if stray:
         fail("help sockets directly in /tmp: {}".format(stray))
@@ -113,8 +114,24 @@ def check_one_application(main, help_window):
             fail("the program has loaded Qt Network")
 
 
-def check_popup_is_heard(main):
+def mapped_windows_of(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
+                           capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def origin(window):
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1)
+    y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1)
+    return int(x), int(y)
+
+
+def check_popup_is_the_programs_and_heard(main):
+    before = mapped_windows_of(app.pid)
     click_twips(main, 1447, 1927, button=3)  # "Rotwert"
+    mouse = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+    at = dict(line.split("=") for line in mouse.split())
     deadline = time.time() + 10
     popups = []
     while time.time() < deadline and not popups:
@@ -125,6 +142,11 @@ def check_popup_is_heard(main):
     name, text = popups[0]
     if name != "Rotwert" or "Rotanteil" not in text:
         fail("the popup reads as {!r}: {!r}".format(name, text))
+    new = mapped_windows_of(app.pid) - before
+    if len(new) != 1:
+        fail("the right click mapped {} new windows of the program: {}".format(len(new), new))
+    if origin(new.pop()) != (int(at["X"]), int(at["Y"])):
+        fail("the popup is not at the mouse {},{}".format(at["X"], at["Y"]))
     subprocess.run(["xdotool", "key", "Escape"])
 
 
@@ -155,7 +177,7 @@ try:
     viewer_windows.append(help_window)
     check_one_application(main, help_window)
     subprocess.run(["xdotool", "windowunmap", help_window])  # out of the way of the main window
-    check_popup_is_heard(main)
+    check_popup_is_the_programs_and_heard(main)
 
     click_twips(main, 400, 2690)  # "Info"
     wait_for_window("Info über Chromvis")

@@ -1,0 +1,233 @@
+#include "platform/help/HelpPopup.h"
+
+#include "platform/help/HelpFile.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <functional>
+
+namespace chromvis {
+namespace {
+
+// Gives the popup the tool tip role; the factory is the toolkit's way to choose a widget's role.
+QAccessibleInterface* PopupAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(HelpPopup::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ToolTip);
+}
+
+// Only Qt's X11 plugin grabs for a window that is not a Qt popup; Wayland's refuses with a
+// warning, and its compositor keeps the input with the window beneath.
+bool CanGrab() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool IsPress(const QEvent* event)
+{
+    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+}
+
+// An application event filter of its own: the popup's filter on its own widgets has to tell
+// those events apart from the application's.
+class ApplicationFilter : public QObject {
+public:
+    using Filter = std::function<bool(QEvent*)>;
+    ApplicationFilter(QObject* parent, Filter filter) : QObject(parent), m_filter(std::move(filter)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return m_filter(event); }
+
+private:
+    Filter m_filter;
+};
+
+}  // namespace
+
+HelpPopup::HelpPopup(QWidget* owner)
+    : QFrame(owner->window(), Qt::ToolTip | Qt::FramelessWindowHint),
+      m_text(new QTextBrowser(this)),
+      m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); }))
+{
+    static const bool factoryInstalled = (QAccessible::installFactory(PopupAccessible), true);
+    (void)factoryInstalled;
+
+    setObjectName(QStringLiteral("HelpPopup"));
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    QPalette colors = palette();
+    colors.setColor(QPalette::Window, colors.color(QPalette::ToolTipBase));
+    colors.setColor(QPalette::Base, colors.color(QPalette::ToolTipBase));
+    colors.setColor(QPalette::Text, colors.color(QPalette::ToolTipText));
+    colors.setColor(QPalette::WindowText, colors.color(QPalette::ToolTipText));
+    setPalette(colors);
+    setAutoFillBackground(true);
+
+    m_text->setFrameStyle(QFrame::NoFrame);
+    m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text->setOpenLinks(false);
+    m_text->setFocusPolicy(Qt::NoFocus);
+    m_text->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_text->setPalette(colors);
+    m_text->document()->setDefaultStyleSheet(QString::fromLatin1(kHelpStyleSheet));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(m_text);
+
+    installEventFilter(this);
+    m_text->installEventFilter(this);
+    m_text->viewport()->installEventFilter(this);
+}
+
+HelpPopup::~HelpPopup() { qApp->removeEventFilter(m_mouseWatch); }
+
+void HelpPopup::ShowAt(const QString& html, QPoint at)
+{
+    if (isVisible()) hide();
+    m_text->setHtml(html);
+    const QString title = PopupTitle(*m_text->document());
+    setWindowTitle(title);
+    setAccessibleName(title);
+    m_text->setAccessibleName(title);
+    // Short texts get a narrow frame, long ones wrap at kMaxTextWidth; the width is fixed
+    // before showing, since the browser would otherwise wrap at whatever width it has.
+    QTextDocument* document = m_text->document();
+    document->setTextWidth(kMaxTextWidth);
+    const int textWidth = int(std::ceil(document->idealWidth()));
+    m_text->setLineWrapColumnOrWidth(textWidth);
+    document->setTextWidth(textWidth);
+    const QSize textSize(textWidth, int(std::ceil(document->size().height())));
+    m_text->setFixedSize(textSize);
+    setFixedSize(textSize.grownBy(layout()->contentsMargins()));
+
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    QPoint topLeft = at;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.left() + area.width() - width())));
+        topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - height())));
+    }
+    move(topLeft);
+
+    // A click anywhere in the program closes the popup, whichever window it reaches.
+    m_swallowRelease = Qt::NoButton;
+    qApp->installEventFilter(m_mouseWatch);
+    if (CanGrab()) {
+        // Taken right after the first paint: a grab needs the window on the screen and waits for
+        // two answers of the display, which would hold the text back.
+        m_grabPending = true;
+    } else {
+        // Keys go on to the window beneath, first to its focused control.
+        m_keyTargets[0] = parentWidget();
+        m_keyTargets[1] = parentWidget()->focusWidget();
+        for (QWidget* target : m_keyTargets)
+            if (target) target->installEventFilter(this);
+    }
+    // Not activated: a tool tip takes no focus, and asking for it costs a round trip to the
+    // display before the first paint.
+    show();
+}
+
+void HelpPopup::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!m_grabPending) return;
+    m_grabPending = false;
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) Grab();
+    });
+}
+
+void HelpPopup::Grab()
+{
+    grabMouse();
+    grabKeyboard();
+    m_grabbed = true;
+}
+
+void HelpPopup::Release()
+{
+    if (m_grabbed) {
+        releaseKeyboard();
+        releaseMouse();
+        m_grabbed = false;
+    }
+    m_grabPending = false;
+    for (QPointer<QWidget>& target : m_keyTargets) {
+        if (target) target->removeEventFilter(this);
+        target = nullptr;
+    }
+}
+
+void HelpPopup::hideEvent(QHideEvent* event)
+{
+    Release();
+    if (m_swallowRelease == Qt::NoButton) qApp->removeEventFilter(m_mouseWatch);
+    QFrame::hideEvent(event);
+}
+
+bool HelpPopup::FilterMouse(QEvent* event)
+{
+    if (isVisible()) {
+        if (!IsPress(event)) return false;
+        m_swallowRelease = static_cast<const QMouseEvent*>(event)->button();
+        close();
+        return true;
+    }
+    // The release that belongs to the closing click, wherever it goes; a new press ends the wait.
+    const bool release = event->type() == QEvent::MouseButtonRelease &&
+                         static_cast<const QMouseEvent*>(event)->button() == m_swallowRelease;
+    if (release || IsPress(event)) {
+        m_swallowRelease = Qt::NoButton;
+        qApp->removeEventFilter(m_mouseWatch);
+    }
+    return release;
+}
+
+// Keys are taken at their receiver, not in an application filter: the screen reader's bridge
+// sees every key in the application's filter first and holds back those the screen reader takes
+// for itself.
+bool HelpPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && isVisible()) {
+        close();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+QString PopupTitle(const QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString bold;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (part.charFormat().fontWeight() >= QFont::Bold) {
+                bold += part.text();
+            } else if (!bold.trimmed().isEmpty()) {
+                break;
+            }
+        }
+        bold = bold.trimmed();
+        if (bold.endsWith(u':')) bold.chop(1);
+        bold = bold.trimmed();
+        if (!bold.isEmpty()) return bold;
+    }
+    return QStringLiteral("Kurzhilfe");
+}
+
+}  // namespace chromvis
