@@ -64,6 +64,9 @@ HelpPopup::HelpPopup(QWidget* owner)
     (void)factoryInstalled;
 
     setObjectName(QStringLiteral("HelpPopup"));
+    // No icon of its own, as a tool tip has none; otherwise it would take its window's, and
+    // converting that for the display at every show cost more than the rest of the popup.
+    setWindowIcon(QIcon());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     QPalette colors = palette();
@@ -185,7 +188,7 @@ bool HelpPopup::FilterMouse(QEvent* event)
     if (isVisible()) {
         if (!IsPress(event)) return false;
         m_swallowRelease = static_cast<const QMouseEvent*>(event)->button();
-        close();
+        hide();
         return true;
     }
     // The release that belongs to the closing click, wherever it goes; a new press ends the wait.
@@ -200,11 +203,12 @@ bool HelpPopup::FilterMouse(QEvent* event)
 
 // Keys are taken at their receiver, not in an application filter: the screen reader's bridge
 // sees every key in the application's filter first and holds back those the screen reader takes
-// for itself.
+// for itself. Hidden, not closed: closing a window would destroy it on the display, and the
+// next popup would wait for a new one.
 bool HelpPopup::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && isVisible()) {
-        close();
+        hide();
         return true;
     }
     return QFrame::eventFilter(watched, event);
