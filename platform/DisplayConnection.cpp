@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -218,6 +220,25 @@ std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const cha
     }
     WatchX11Connection(*application);
     return application;
+}
+
+QPoint MapToScreen(const QWidget* widget, QPointF local)
+{
+    const QPoint mapped = widget->mapToGlobal(local).toPoint();
+    xcb_connection_t* x11 = TheWatch().x11;
+    const QWindow* window = widget->window()->windowHandle();
+    if (!x11 || !window || !window->handle()) return mapped;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        x11, xcb_translate_coordinates(x11, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (!reply) return mapped;
+    const QPointF shown(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    // Both in the display's pixels; Qt's global coordinates are its own, scaled ones.
+    const qreal scale = window->devicePixelRatio();
+    const QPointF behind = shown - QPointF(window->geometry().topLeft()) * scale;
+    if (behind.manhattanLength() < 1) return mapped;
+    return mapped + (behind / scale).toPoint();
 }
 
 std::string DisplayIdentity()

@@ -23,6 +23,11 @@ inline constexpr int kDisplayAnswerSeconds = 10;
 // destructors any more.
 std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const char* programName);
 
+// Where the point `local` of `widget` is in global coordinates, as the display has the window:
+// a window manager that moves a frame without telling the window inside (Weston's does) leaves
+// Qt's idea of the window's place, and so QWidget::mapToGlobal, behind. Qt's answer elsewhere.
+QPoint MapToScreen(const QWidget* widget, QPointF local);
+
 // The display this process's windows are on: the platform's name and the display's own, as
 // "xcb::0" or "wayland:wayland-0"; the platform's name alone where it has no display (offscreen).
 std::string DisplayIdentity();

@@ -10,7 +10,7 @@ packages=(
   librsvg2-bin
   fonts-liberation2 qt6-translations-l10n
   xvfb xdotool x11-utils imagemagick openbox
-  weston qt6-wayland
+  weston xwayland qt6-wayland
   dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev clang-format-14
   desktop-file-utils appstream dpkg-dev file lintian
