@@ -22,13 +22,23 @@
 namespace chromvis {
 namespace {
 
-// Gives the popup the tool tip role; the factory is the toolkit's way to choose a widget's role.
-QAccessibleInterface* PopupAccessible(const QString& className, QObject* object)
-{
-    if (className != QLatin1String(HelpPopup::staticMetaObject.className()) || !object || !object->isWidgetType())
-        return nullptr;
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::ToolTip);
-}
+// The popup as a screen reader finds it: a tool tip, and one of the application's windows. Qt
+// would make the window it belongs to its parent, though that window does not list it among its
+// children; and a screen reader that finds a focus inside a window it takes for inactive, as
+// that one is while the popup holds the keyboard, does not speak it.
+class PopupAccessible : public QAccessibleWidget {
+public:
+    explicit PopupAccessible(QWidget* popup) : QAccessibleWidget(popup, QAccessible::ToolTip) {}
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+
+    // For QAccessible::installFactory.
+    static QAccessibleInterface* Create(const QString& className, QObject* object)
+    {
+        if (className != QLatin1String(HelpPopup::staticMetaObject.className()) || !object || !object->isWidgetType())
+            return nullptr;
+        return new PopupAccessible(static_cast<QWidget*>(object));
+    }
+};
 
 // Only Qt's X11 plugin grabs for a window that is not a Qt popup; Wayland's refuses with a
 // warning, and its compositor keeps the input with the window beneath.
@@ -60,7 +70,7 @@ HelpPopup::HelpPopup(QWidget* owner)
       m_text(new QTextBrowser(this)),
       m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); }))
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(PopupAccessible), true);
+    static const bool factoryInstalled = (QAccessible::installFactory(PopupAccessible::Create), true);
     (void)factoryInstalled;
 
     setObjectName(QStringLiteral("HelpPopup"));
@@ -81,7 +91,10 @@ HelpPopup::HelpPopup(QWidget* owner)
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text->setOpenLinks(false);
-    m_text->setFocusPolicy(Qt::NoFocus);
+    // It takes the focus while the popup holds the keyboard, so that a screen reader follows
+    // into it and reads it; a read-only text shows no cursor.
+    m_text->setFocusPolicy(Qt::StrongFocus);
+    m_text->setFocus();
     m_text->setLineWrapMode(QTextEdit::FixedPixelWidth);
     m_text->setPalette(colors);
     m_text->document()->setDefaultStyleSheet(QString::fromLatin1(kHelpStyleSheet));
@@ -103,8 +116,8 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     m_text->setHtml(html);
     const QString title = PopupTitle(*m_text->document());
     setWindowTitle(title);
+    // The text itself goes without a name: a screen reader would read the name in its place.
     setAccessibleName(title);
-    m_text->setAccessibleName(title);
     // Short texts get a narrow frame, long ones wrap at kMaxTextWidth; the width is fixed
     // before showing, since the browser would otherwise wrap at whatever width it has.
     QTextDocument* document = m_text->document();
@@ -174,6 +187,15 @@ void HelpPopup::Release()
         if (target) target->removeEventFilter(this);
         target = nullptr;
     }
+}
+
+// Qt announces no tool tip window that shows (a screen reader on another system read tool tips
+// twice); without it, screen readers that saw the popup hide keep it hidden in their caches.
+void HelpPopup::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void HelpPopup::hideEvent(QHideEvent* event)

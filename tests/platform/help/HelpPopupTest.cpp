@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(m_box->text(), QStringLiteral("b"));
     }
 
-    // A screen reader finds a tool tip named after the control, and can read its text.
+    // A screen reader finds one of the application's windows, a tool tip named after the
+    // control, and reads its text whole: the text has no name to be read in its place.
     void isAToolTipNamedAfterItsControl()
     {
         HelpPopup* popup = ShowPopup(7);
@@ -178,8 +179,10 @@ private slots:
         QVERIFY(tip);
         QCOMPARE(tip->role(), QAccessible::ToolTip);
         QCOMPARE(tip->text(QAccessible::Name), QStringLiteral("Rotwert"));
+        QCOMPARE(tip->parent(), QAccessible::queryAccessibleInterface(qApp));
         QAccessibleInterface* text = QAccessible::queryAccessibleInterface(popup->Text());
         QVERIFY(text && text->textInterface());
+        QCOMPARE(text->text(QAccessible::Name), QString());
         QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
                  QStringLiteral("Rotwert: der Rotanteil."));
 
