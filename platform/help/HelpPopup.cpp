@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QStyleHints>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -43,11 +45,6 @@ public:
 // Only Qt's X11 plugin grabs for a window that is not a Qt popup; Wayland's refuses with a
 // warning, and its compositor keeps the input with the window beneath.
 bool CanGrab() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-bool IsPress(const QEvent* event)
-{
-    return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-}
 
 // An application event filter of its own: the popup's filter on its own widgets has to tell
 // those events apart from the application's.
@@ -113,7 +110,16 @@ HelpPopup::~HelpPopup() { qApp->removeEventFilter(m_mouseWatch); }
 void HelpPopup::ShowAt(const QString& html, QPoint at)
 {
     if (isVisible()) hide();
-    m_text->setHtml(html);
+    {
+        // No caret event for the new text: Orca takes one for a move of the focus, without a
+        // word, when it comes after the popup has shown, and then stays silent when the real
+        // focus arrives. The text's control is a private class of Qt's, found by its name.
+        QObject* control = nullptr;
+        for (QObject* child : m_text->children())
+            if (child->inherits("QWidgetTextControl")) control = child;
+        const QSignalBlocker quiet(control);
+        m_text->setHtml(html);
+    }
     const QString title = PopupTitle(*m_text->document());
     setWindowTitle(title);
     // The text itself goes without a name: a screen reader would read the name in its place.
@@ -140,7 +146,9 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     move(topLeft);
 
     // A click anywhere in the program closes the popup, whichever window it reaches.
-    m_swallowRelease = Qt::NoButton;
+    m_heldButton = Qt::NoButton;
+    m_at = at;
+    m_shown.start();
     qApp->installEventFilter(m_mouseWatch);
     if (CanGrab()) {
         // Taken right after the first paint: a grab needs the window on the screen and waits for
@@ -201,26 +209,40 @@ void HelpPopup::showEvent(QShowEvent* event)
 void HelpPopup::hideEvent(QHideEvent* event)
 {
     Release();
-    if (m_swallowRelease == Qt::NoButton) qApp->removeEventFilter(m_mouseWatch);
+    if (m_heldButton == Qt::NoButton) qApp->removeEventFilter(m_mouseWatch);
     QFrame::hideEvent(event);
 }
 
 bool HelpPopup::FilterMouse(QEvent* event)
 {
-    if (isVisible()) {
-        if (!IsPress(event)) return false;
-        m_swallowRelease = static_cast<const QMouseEvent*>(event)->button();
-        hide();
-        return true;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    // Qt repeats the press that completes a double click as a double-click event: the same press.
+    if (type == QEvent::MouseButtonDblClick && mouse->button() == m_heldButton) return true;
+    if (type == QEvent::MouseButtonRelease) {
+        const bool taken = mouse->button() == m_heldButton;
+        if (taken) m_heldButton = Qt::NoButton;
+        if (!isVisible() && m_heldButton == Qt::NoButton) qApp->removeEventFilter(m_mouseWatch);
+        return taken;
     }
-    // The release that belongs to the closing click, wherever it goes; a new press ends the wait.
-    const bool release = event->type() == QEvent::MouseButtonRelease &&
-                         static_cast<const QMouseEvent*>(event)->button() == m_swallowRelease;
-    if (release || IsPress(event)) {
-        m_swallowRelease = Qt::NoButton;
+    if (!isVisible()) {
+        // A new click after the one that closed the popup, whose release went astray.
+        m_heldButton = Qt::NoButton;
         qApp->removeEventFilter(m_mouseWatch);
+        return false;
     }
-    return release;
+    m_heldButton = mouse->button();
+    // Orca 43's right click is often two at once: it checks at once whether the pointer moved,
+    // finds that it did not (the registry that moves it waits for Orca's answer to the very key),
+    // and clicks again. No hand clicks twice within this time, so such a click is the first one
+    // repeated, and it leaves the popup open.
+    const bool repeated = m_shown.isValid() && m_shown.elapsed() < kRepeatedClickMs &&
+                          (mouse->globalPosition().toPoint() - m_at).manhattanLength() <=
+                              QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    if (!repeated) hide();
+    return true;
 }
 
 // Keys are taken at their receiver, not in an application filter: the screen reader's bridge

@@ -4,6 +4,7 @@
 // key. A tool tip window with that window as its transient parent (on Wayland, an xdg_popup of
 // it) rather than a Qt popup: the accessibility tree leaves Qt popups out, and a screen reader
 // is to find this one as a tool tip named after the control it explains.
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QPointer>
 
@@ -17,6 +18,8 @@ class HelpPopup : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kMaxTextWidth = 360;
+    // A click at the popup's point sooner than this after it showed repeats the one that opened it.
+    static constexpr int kRepeatedClickMs = 50;
 
     // A popup of `owner`'s window, which owns it.
     explicit HelpPopup(QWidget* owner);
@@ -45,8 +48,11 @@ private:
     bool m_grabbed = false;
     // Where keys arrive without a keyboard grab: the owner window and its focused control.
     QPointer<QWidget> m_keyTargets[2];
-    // The button whose press closed the popup: its release is not the window's either.
-    Qt::MouseButton m_swallowRelease = Qt::NoButton;
+    // The button of a click the popup took, until its release, which is not the window's either.
+    Qt::MouseButton m_heldButton = Qt::NoButton;
+    // Where and since when it shows, to tell a repeated opening click from a new one.
+    QPoint m_at;
+    QElapsedTimer m_shown;
 };
 
 // What a popup is about: its first bold words (each popup begins with its control's

@@ -1,6 +1,8 @@
 // The popups the program draws itself, through its help service, on Qt's offscreen platform:
 // where they go, what closes them, what a screen reader finds, and what a help file that cannot
 // give the text leaves behind (nothing).
+#include "platform/ControlEvents.h"
+#include "platform/Twips.h"
 #include "platform/help/HelpPopup.h"
 #include "platform/help/ViewerHelpService.h"
 
@@ -8,7 +10,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -167,6 +171,47 @@ private slots:
         QCOMPARE(counted.releases, 1);
         QTest::keyClick(m_box, Qt::Key_B);
         QCOMPARE(m_box->text(), QStringLiteral("b"));
+    }
+
+    // A right click on the label shows its popup, as the main window wires it; the second click
+    // of a double click closes it, and the press Qt repeats for the double click does not show it
+    // again. Only a click on the same point sooner than any hand clicks twice (Orca clicking
+    // again, unsure whether its first click happened) leaves it open.
+    void aSecondClickClosesItUnlessItRepeatsTheFirst_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("at once, as Orca repeats it") << 0 << true;
+        QTest::newRow("a double click's second click") << 150 << false;
+        QTest::newRow("a click a second later") << 1000 << false;
+    }
+
+    void aSecondClickClosesItUnlessItRepeatsTheFirst()
+    {
+        QFETCH(int, afterMs);
+        QFETCH(bool, open);
+        ControlEvents::Of(m_label).MouseDown = [this](const MouseArgs& args) {
+            if (args.button == 2) m_service->ShowHelpPopup(m_label, TwipsToPixels(QPointF(args.x, args.y)), 7);
+        };
+        const QPoint at = m_label->mapTo(m_window.get(), QPoint(7, 9));
+        QTest::mouseClick(m_window->windowHandle(), Qt::RightButton, {}, at);
+        HelpPopup* popup = m_service->Popup();
+        QVERIFY(popup && popup->isVisible());
+        // The second click as the toolkit delivers it: a press, within the double-click interval
+        // the same press once more as a double click, and the release.
+        QTest::qWait(afterMs);
+        const QPoint local(7, 9);
+        const QPoint global = m_label->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::RightButton, Qt::RightButton, {});
+        QMouseEvent again(QEvent::MouseButtonDblClick, local, global, Qt::RightButton, Qt::RightButton, {});
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::RightButton, {}, {});
+        QApplication::sendEvent(m_label, &press);
+        if (afterMs < QGuiApplication::styleHints()->mouseDoubleClickInterval())
+            QApplication::sendEvent(m_label, &again);
+        QApplication::sendEvent(m_label, &release);
+        QCOMPARE(popup->isVisible(), open);
+        QTest::qWait(10);  // nothing queued opens it again
+        QCOMPARE(popup->isVisible(), open);
     }
 
     // A screen reader finds one of the application's windows, a tool tip named after the
