@@ -122,7 +122,8 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     }
     const QString title = PopupTitle(*m_text->document());
     setWindowTitle(title);
-    // The text itself goes without a name: a screen reader would read the name in its place.
+    // Named after its control; the text inside goes without a name, which a screen reader would
+    // read in place of the text.
     setAccessibleName(title);
     // Short texts get a narrow frame, long ones wrap at kMaxTextWidth; the width is fixed
     // before showing, since the browser would otherwise wrap at whatever width it has.

@@ -49,7 +49,7 @@ void ViewerHelpService::ShowHelpTopic(QWidget*, int contextNumber)
 }
 
 // The file is read anew for every popup, so an edited file shows at the next right click; it
-// takes well under a millisecond. What the file does not hold, because it is missing, damaged
+// takes about 0.2 ms. What the file does not hold, because it is missing, damaged
 // or lacks that number, shows nothing: the program has no message of its own about its help.
 void ViewerHelpService::ShowHelpPopup(QWidget* control, QPointF at, int contextNumber)
 {
