@@ -1,49 +1,121 @@
-// How long a right-click waits for its popup: from ShowHelpPopup until the viewer paints the
-// popup, once with no viewer running (a new process starts) and once with one running.
-// bench/help_popup.sh builds and runs it on a private X server:
+// How long a right click waits for its popup: from ShowHelpPopup on a control of the real main
+// window until the popup's text is painted, on the display the benchmark runs on. Cold runs are
+// each the first popup of a freshly started process (its main window shown and idle); warm runs
+// are every later popup of one process, through the nine controls' popups in turn.
+// bench/run.sh popup builds and runs it on a private X server:
 //   chromvis-help-popup-bench [COLD_RUNS] [WARM_RUNS]
-// The viewer writes the moment it paints to CHROMVIS_HELP_TRACE, on the same monotonic clock.
+#include "platform/help/HelpPopup.h"
 #include "platform/help/HelpRequest.h"
 #include "platform/help/ViewerHelpService.h"
+#include "ui/frmHaupt.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <vector>
-
-#include <signal.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-qint64 NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-// The paint time of the trace's line number `index`, or -1 after 10 s.
-qint64 WaitForTraceLine(const QString& path, int index)
+double MsSince(Clock::time_point start)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> lines = file.readAll().split('\n');
-            if (lines.size() > index + 1) return lines[index].split(' ').last().toLongLong();
-        }
-        QThread::usleep(200);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The moment the popup's text has been painted: the paint is run from here, so the time is
+// taken once it is done.
+class PaintWatch : public QObject {
+public:
+    std::optional<Clock::time_point> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint || m_inPaint || painted || !watched->isWidgetType()) return false;
+        auto* popup = qobject_cast<chromvis::HelpPopup*>(static_cast<QWidget*>(watched)->window());
+        if (!popup || watched != popup->Text()->viewport()) return false;
+        m_inPaint = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inPaint = false;
+        painted = Clock::now();
+        return true;
     }
-    return -1;
+
+private:
+    bool m_inPaint = false;
+};
+
+void Spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
 }
 
 struct Sample {
     double callMs;   // until ShowHelpPopup returned
-    double shownMs;  // until the popup was painted
+    double shownMs;  // until the popup's text was painted
+};
+
+// One program: the main window as the program shows it, its help service reading the shipped file.
+class Program {
+public:
+    Program()
+    {
+        chromvis::ViewerHelpService::Environment environment = chromvis::ViewerHelpService::RealEnvironment();
+        environment.helpFilePath = [] { return QStringLiteral(CHROMVIS_SHIPPED_HELP_FILE); };
+        m_service.emplace(environment);
+        m_window.emplace(*m_service, chromvis::frmHaupt::ModalWindows{});
+        m_window->show();
+        qApp->installEventFilter(&m_watch);
+        // Shown, drawn and idle, as a window is when the user reaches for a label.
+        Spin(500);
+    }
+
+    std::optional<Sample> Measure(int contextNumber)
+    {
+        QWidget* control = m_window->findChild<QWidget*>(ControlName(contextNumber));
+        if (!control) return std::nullopt;
+        m_watch.painted.reset();
+        const Clock::time_point before = Clock::now();
+        m_service->ShowHelpPopup(control, QPointF(10, 8), contextNumber);
+        const double callMs = MsSince(before);
+        QElapsedTimer timer;
+        timer.start();
+        while (!m_watch.painted && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!m_watch.painted) return std::nullopt;
+        const Sample sample{callMs, std::chrono::duration<double, std::milli>(*m_watch.painted - before).count()};
+        // Closed as a key closes it.
+        if (chromvis::HelpPopup* popup = m_service->Popup()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(popup, &escape);
+        }
+        return sample;
+    }
+
+private:
+    static QString ControlName(int contextNumber)
+    {
+        static const char* const kNames[] = {"lblRGB_Wert", "lblRed",     "lblGreen",  "lblBlue", "lblHTML_Code",
+                                             "picColor",    "cmdGetHTML", "cmdGetRGB", "cmdExit"};
+        return QString::fromLatin1(kNames[contextNumber - chromvis::kHelpPopupRgbValue]);
+    }
+
+    std::optional<chromvis::ViewerHelpService> m_service;
+    std::optional<chromvis::frmHaupt> m_window;
+    PaintWatch m_watch;
 };
 
 void Report(const char* name, std::vector<Sample> samples)
@@ -52,7 +124,7 @@ void Report(const char* name, std::vector<Sample> samples)
     auto print = [&](const char* what, auto member) {
         std::sort(samples.begin(), samples.end(),
                   [&](const Sample& a, const Sample& b) { return a.*member < b.*member; });
-        std::printf("%-5s %-22s median %7.1f ms   min %7.1f   max %7.1f   (n=%zu)\n", name, what,
+        std::printf("%-5s %-22s median %7.2f ms   min %7.2f   max %7.2f   (n=%zu)\n", name, what,
                     samples[samples.size() / 2].*member, samples.front().*member, samples.back().*member,
                     samples.size());
     };
@@ -65,59 +137,41 @@ void Report(const char* name, std::vector<Sample> samples)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    const int coldRuns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const int warmRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 30;
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    const QStringList arguments = QApplication::arguments();
 
-    QTemporaryDir directory;
-    const QString trace = directory.filePath(QStringLiteral("trace"));
-    qputenv("CHROMVIS_HELP_TRACE", QFile::encodeName(trace));
+    // A cold run is a process of its own: the first popup pays for everything made at first use.
+    if (arguments.value(1) == QLatin1String("--cold")) {
+        Program program;
+        const std::optional<Sample> sample = program.Measure(chromvis::kHelpPopupRgbValue);
+        if (!sample) return 1;
+        std::printf("%.4f %.4f\n", sample->callMs, sample->shownMs);
+        return 0;
+    }
 
-    std::vector<qint64> started;
-    chromvis::ViewerHelpService::Environment environment = chromvis::ViewerHelpService::RealEnvironment();
-    environment.helpFilePath = [] { return QStringLiteral(CHROMVIS_SHIPPED_HELP_FILE); };
-    environment.viewerProgram = [] { return QStringLiteral(CHROMVIS_HELP_VIEWER); };
-    environment.mousePosition = [] { return QPoint(200, 150); };
-    environment.startDetached = [&started](const QString& program, const QStringList& arguments) {
-        qint64 pid = 0;
-        const bool ok = QProcess::startDetached(program, arguments, {}, &pid);
-        if (ok) started.push_back(pid);
-        return ok;
-    };
-    chromvis::ViewerHelpService service(environment);
-
-    int traced = 0;
-    auto measure = [&](int contextNumber) -> std::optional<Sample> {
-        const qint64 before = NowNs();
-        service.ShowHelpPopup(nullptr, contextNumber);
-        const qint64 returned = NowNs();
-        const qint64 painted = WaitForTraceLine(trace, traced);
-        if (painted < 0) return std::nullopt;
-        ++traced;
-        return Sample{(returned - before) / 1e6, (painted - before) / 1e6};
-    };
-
+    const int coldRuns = std::max(1, arguments.value(1, QStringLiteral("15")).toInt());
+    const int warmRuns = std::max(1, arguments.value(2, QStringLiteral("40")).toInt());
     std::vector<Sample> cold, warm;
     for (int i = 0; i < coldRuns; ++i) {
-        // A runtime directory nobody listens in yet: the service must start a viewer.
-        const QString runtime = directory.filePath(QStringLiteral("cold-%1").arg(i));
-        QDir().mkdir(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        if (const auto sample = measure(chromvis::kHelpPopupRgbValue)) cold.push_back(*sample);
-        QThread::msleep(300);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--cold")});
+        if (!run.waitForFinished(30000) || run.exitCode() != 0) continue;
+        const QList<QByteArray> numbers = run.readAllStandardOutput().trimmed().split(' ');
+        if (numbers.size() == 2) cold.push_back({numbers[0].toDouble(), numbers[1].toDouble()});
     }
+
+    Program program;
+    program.Measure(chromvis::kHelpPopupRgbValue);  // this process's cold popup, not counted
     for (int i = 0; i < warmRuns; ++i) {
-        // Each of the nine controls' popups in turn.
         const int popup = chromvis::kHelpPopupRgbValue +
                           i % (chromvis::kHelpPopupExit - chromvis::kHelpPopupRgbValue + 1);
-        if (const auto sample = measure(popup)) warm.push_back(*sample);
-        QThread::msleep(100);
+        if (const auto sample = program.Measure(popup)) warm.push_back(*sample);
+        Spin(100);
     }
 
     std::printf("platform %s\n", qPrintable(QGuiApplication::platformName()));
     Report("cold", cold);
     Report("warm", warm);
-
-    for (const qint64 pid : started) ::kill(pid_t(pid), SIGTERM);
     return cold.size() == std::size_t(coldRuns) && warm.size() == std::size_t(warmRuns) ? 0 : 1;
 }

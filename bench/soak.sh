@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak benchmark: builds a Release tree in build-bench/ and uses Chromvis for a long while on a
-# private X server (no window manager), reading the resident memory of the program and of the
-# help viewer after a warm-up and at the end of each phase.
+# private X server (no window manager), reading the resident memory of the program after a
+# warm-up and at the end of each phase.
 #   bench/soak.sh [PALETTE [ABOUT [POPUPS [KEYS]]]]   (default 1000 1000 1000 10000)
 # Raw lines go to build-bench/soak-results.txt, the summary to standard output.
 set -euo pipefail

@@ -1,6 +1,5 @@
 // chromvis-soak-driver: starts Chromvis on the X display in $DISPLAY and uses it for a long
-// while as a hand would, through XTest, reading its resident memory and that of the help
-// viewer as it goes.
+// while as a hand would, through XTest, reading its resident memory as it goes.
 //
 //   chromvis-soak-driver [--palette N] [--about N] [--popups N] [--keys N] [--warm-up N] -- PROGRAM
 //
@@ -8,8 +7,8 @@
 //   palette  "Farbe wählen", then a click on a cell of the grid (each time another one of the
 //            216); before the click the cell must show its color, after it the preview
 //   about    "Info", then its "OK" button
-//   popups   a right click on one of the main window's five labels, then a click on the help
-//            viewer's popup, which closes it
+//   popups   a right click on one of the main window's five labels, then a click on the popup,
+//            a window of the program's own, which closes it
 //   keys     typing into the red component's box: "2", "8", Backspace, Backspace, over and
 //            over, the preview read after every second key
 // Every step waits for the X server's MapNotify or UnmapNotify of the window concerned
@@ -18,7 +17,7 @@
 //
 // After the warm-up (the first N openings or keys of a phase) and at the end of the phase,
 // once the program has been idle for a moment, one line goes to standard output:
-//   phase=NAME at=COUNT rss_kb=… anon_kb=… [viewer_rss_kb=… viewer_anon_kb=…]
+//   phase=NAME at=COUNT rss_kb=… anon_kb=…
 // rss is VmRSS, anon RssAnon of /proc/<pid>/status. A step that does not happen within
 // 15 seconds ends the driver with a message on standard error and status 1.
 #include "XClient.h"
@@ -176,12 +175,8 @@ public:
             while (popup == XCB_NONE) {
                 const std::optional<XClient::Event> event = m_display.WaitForEvent(deadline);
                 if (!event) Die("no help popup after a right click on a label");
-                if (event->type != XCB_MAP_NOTIFY) continue;
-                const std::optional<pid_t> pid = m_display.GetPid(event->window);
-                if (pid && *pid > 0 && *pid != g_program) {
-                    popup = event->window;
-                    m_viewer = *pid;
-                }
+                if (event->type != XCB_MAP_NOTIFY || event->window == m_main) continue;
+                if (m_display.GetPid(event->window) == g_program) popup = event->window;
             }
             const auto [left, top] = m_display.GetOrigin(popup);
             ClickAt(left + 4, top + 4);
@@ -211,8 +206,6 @@ public:
             warmedUp = typed >= warmUp;
         }
     }
-
-    pid_t Viewer() const { return m_viewer; }
 
 private:
     int MainX(int twips) const { return m_left + twips / kTwipsPerPixel; }
@@ -267,12 +260,7 @@ private:
     {
         m_display.WaitForQuiet(kIdleMs);
         const Memory program = MemoryOf(g_program);
-        std::printf("phase=%s at=%d rss_kb=%ld anon_kb=%ld", phase, at, program.rssKb, program.anonKb);
-        if (m_viewer > 0) {
-            const Memory viewer = MemoryOf(m_viewer);
-            std::printf(" viewer_rss_kb=%ld viewer_anon_kb=%ld", viewer.rssKb, viewer.anonKb);
-        }
-        std::printf("\n");
+        std::printf("phase=%s at=%d rss_kb=%ld anon_kb=%ld\n", phase, at, program.rssKb, program.anonKb);
         std::fflush(stdout);
     }
 
@@ -280,7 +268,6 @@ private:
     xcb_window_t m_main;
     int m_left = 0;
     int m_top = 0;
-    pid_t m_viewer = -1;
 };
 
 // Starts the program, runs the phases and closes it again.
@@ -321,8 +308,6 @@ void RunSoak(const Options& options)
         if (NowMs() > endBy) Die("the program did not end when its main window was closed");
         usleep(5000);
     }
-    // The viewer would stay for its idle time; it was started for this run alone.
-    if (soak.Viewer() > 0) kill(soak.Viewer(), SIGTERM);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Die("the program ended with status " + std::to_string(status));
 }
 

@@ -3,7 +3,7 @@
 warm-up and at the end, and the growth in between scaled to 1,000 openings (or keys)."""
 import sys
 
-GOAL_KB = 256  # growth per 1,000 openings after the warm-up, for each window and the viewer
+GOAL_KB = 256  # growth per 1,000 openings after the warm-up, for each window and the popup
 
 
 def parse(path):
@@ -29,16 +29,12 @@ def main():
             continue
         first, last = rows[0], rows[-1]
         span = last["at"] - first["at"]
-        for process, key in (("program", "rss_kb"), ("help viewer", "viewer_rss_kb")):
-            if key not in first or key not in last:
-                continue
-            growth = last[key] - first[key]
-            per_1000 = growth * 1000 / span if span else 0
-            anon = key.replace("rss", "anon")
-            anon_growth = last[anon] - first[anon]
-            goal = "" if phase == "keys" else ("met" if per_1000 <= GOAL_KB else "**missed**")
-            print(f"| {label} {first['at']}→{last['at']} | {process} | {first[key]:,} kB | {last[key]:,} kB "
-                  f"| {growth:+,} kB (anon {anon_growth:+,}) | {per_1000:+,.0f} kB | {goal} |")
+        growth = last["rss_kb"] - first["rss_kb"]
+        per_1000 = growth * 1000 / span if span else 0
+        anon_growth = last["anon_kb"] - first["anon_kb"]
+        goal = "" if phase == "keys" else ("met" if per_1000 <= GOAL_KB else "**missed**")
+        print(f"| {label} {first['at']}→{last['at']} | program | {first['rss_kb']:,} kB | {last['rss_kb']:,} kB "
+              f"| {growth:+,} kB (anon {anon_growth:+,}) | {per_1000:+,.0f} kB | {goal} |")
 
 
 if __name__ == "__main__":

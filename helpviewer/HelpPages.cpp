@@ -74,13 +74,4 @@ QString HelpPageHtml(const HelpFileParse& parse, const QString& path, const QUrl
     return Page(fileTitle, QStringLiteral("Thema nicht gefunden"), body);
 }
 
-QString HelpPopupHtml(const HelpFileParse& parse, const QString& path, int number)
-{
-    if (!parse.usable) {
-        return QStringLiteral("<p>Die Hilfedatei %1 konnte nicht gelesen werden.</p>").arg(Quoted(path));
-    }
-    if (const HelpEntry* entry = parse.file.Popup(number)) return FromUtf8(entry->body);
-    return QStringLiteral("<p>Zu diesem Element gibt es keine Kurzhilfe (Nr. %1).</p>").arg(number);
-}
-
 }  // namespace chromvis

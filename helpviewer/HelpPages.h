@@ -1,7 +1,7 @@
 #pragma once
-// The HTML of each page and popup the viewer shows, made from a parsed help file; a German
+// The HTML of each page the viewer shows, made from a parsed help file; a German
 // notice in place of a missing file or entry.
-#include "helpviewer/HelpFile.h"
+#include "platform/help/HelpFile.h"
 
 #include <QString>
 #include <QUrl>
@@ -18,12 +18,5 @@ bool IsHelpPageUrl(const QUrl& url);
 bool IsBrowserLink(const QUrl& url);
 
 QString HelpPageHtml(const HelpFileParse& parse, const QString& path, const QUrl& url);
-QString HelpPopupHtml(const HelpFileParse& parse, const QString& path, int number);
-
-// Qt's defaults are sized for web pages; the help reads better a step smaller.
-inline constexpr char kHelpStyleSheet[] =
-    "h1 { font-size: x-large; margin-bottom: 8px; }"
-    "h2 { font-size: large; margin-top: 14px; }"
-    "h3 { font-size: medium; margin-top: 10px; }";
 
 }  // namespace chromvis

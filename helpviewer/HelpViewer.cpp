@@ -1,7 +1,6 @@
 #include "helpviewer/HelpViewer.h"
 
 #include "helpviewer/HelpPages.h"
-#include "helpviewer/HelpPopup.h"
 #include "helpviewer/HelpWindow.h"
 
 #include <QCoreApplication>
@@ -16,14 +15,11 @@ namespace chromvis {
 HelpViewer::HelpViewer(int idleQuitMs, QIcon windowIcon, QObject* parent)
     : QObject(parent),
       m_window(new HelpWindow([this](const QUrl& url) { return HelpPageHtml(m_parse, m_path, url); })),
-      m_popup(new HelpPopup),
       m_windowIcon(std::move(windowIcon)),
       m_tracePath(qEnvironmentVariable("CHROMVIS_HELP_TRACE"))
 {
     m_window->installEventFilter(this);
-    m_popup->installEventFilter(this);
     m_window->Browser()->viewport()->installEventFilter(this);
-    m_popup->Text()->viewport()->installEventFilter(this);
 
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(idleQuitMs);
@@ -33,11 +29,7 @@ HelpViewer::HelpViewer(int idleQuitMs, QIcon windowIcon, QObject* parent)
     }
 }
 
-HelpViewer::~HelpViewer()
-{
-    delete m_popup;
-    delete m_window;
-}
+HelpViewer::~HelpViewer() { delete m_window; }
 
 void HelpViewer::Load(const QString& path)
 {
@@ -61,14 +53,7 @@ void HelpViewer::Load(const QString& path)
 void HelpViewer::Handle(const HelpRequest& request)
 {
     Load(QString::fromStdString(request.file));
-    if (request.kind == HelpRequest::Kind::Popup) {
-        m_pendingTrace = "popup";
-        m_pendingTraceNumber = request.number;
-        m_popup->ShowAt(HelpPopupHtml(m_parse, m_path, request.number), QPoint(request.x, request.y));
-        return;
-    }
-    m_popup->close();
-    m_pendingTrace = "window";
+    m_pendingTrace = true;
     m_pendingTraceNumber = request.number;
     m_window->ShowPage(request.kind == HelpRequest::Kind::Topic ? HelpTopicUrl(request.number) : HelpContentsUrl());
     if (!m_windowIcon.isNull()) {
@@ -86,15 +71,12 @@ bool HelpViewer::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
-        if (watched == m_window || watched == m_popup) QTimer::singleShot(0, this, &HelpViewer::CheckIdle);
+        if (watched == m_window) QTimer::singleShot(0, this, &HelpViewer::CheckIdle);
         break;
     case QEvent::Paint:
-        if (m_pendingTrace) {
-            const bool popup = std::string_view(m_pendingTrace) == "popup";
-            if (watched == (popup ? m_popup->Text()->viewport() : m_window->Browser()->viewport())) {
-                Trace(m_pendingTrace, m_pendingTraceNumber);
-                m_pendingTrace = nullptr;
-            }
+        if (m_pendingTrace && watched == m_window->Browser()->viewport()) {
+            Trace(m_pendingTraceNumber);
+            m_pendingTrace = false;
         }
         break;
     default: break;
@@ -105,22 +87,21 @@ bool HelpViewer::eventFilter(QObject* watched, QEvent* event)
 void HelpViewer::CheckIdle()
 {
     if (m_idleTimer.interval() <= 0) return;
-    if (m_window->isVisible() || m_popup->isVisible()) {
+    if (m_window->isVisible()) {
         m_idleTimer.stop();
     } else if (!m_idleTimer.isActive()) {
         m_idleTimer.start();
     }
 }
 
-// For the latency benchmark: when something a request asked for is first painted, on the
-// same monotonic clock the asking process reads.
-void HelpViewer::Trace(const char* what, int number)
+// For the tests: when the page a request asked for is first painted, on the monotonic clock.
+void HelpViewer::Trace(int number)
 {
     if (m_tracePath.isEmpty()) return;
     QFile file(m_tracePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    file.write(QByteArray(what) + ' ' + QByteArray::number(number) + ' ' +
+    file.write("window " + QByteArray::number(number) + ' ' +
                QByteArray::number(qint64(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())) + '\n');
 }
 

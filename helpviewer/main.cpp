@@ -1,25 +1,23 @@
-// chromvis-help: shows the program's help file. One viewer per user: a second start hands
-// its request to the running one and ends, so every topic lands in the same window.
-#include "helpviewer/HelpPopup.h"
+// chromvis-help: shows the program's help file. One viewer per user and display: a second start
+// there hands its request to the running one and ends, so every topic lands in the same window.
 #include "helpviewer/HelpRequestServer.h"
 #include "helpviewer/HelpViewer.h"
 #include "platform/DisplayConnection.h"
 #include "platform/help/HelpRequest.h"
+#include "platform/help/HelpSocket.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QTranslator>
 
 #include <cstdio>
 
 namespace {
 
-// After its last window closed the viewer stays this long, so the next popup opens at once.
+// After its window closed the viewer stays this long, so the next topic opens at once.
 constexpr int kIdleQuitMs = 10 * 60 * 1000;
 // Here nobody waits on us, so a busy viewer gets more time than the program allows.
 constexpr int kForwardConnectMs = 500;
@@ -63,19 +61,17 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QString::fromLatin1(chromvis::kDesktopFileName));
     QApplication::setQuitOnLastWindowClosed(false);
     InstallGermanToolkitTexts(*application);
-    QAccessible::installFactory(chromvis::HelpPopup::AccessibleFactory);
 
     const std::optional<chromvis::HelpRequest> request = chromvis::ParseHelpRequest(
         RequestArguments(QApplication::arguments().mid(1)));
     if (!request) {
-        std::fputs("Aufruf: chromvis-help [--topic NR | --popup NR --at X,Y] HILFEDATEI\n", stderr);
+        std::fputs("Aufruf: chromvis-help [--topic NR] HILFEDATEI\n", stderr);
         return 2;
     }
 
     // Two viewers starting at once would both find no one listening; the lock lets the
     // second find the first. Without a runtime directory this viewer serves only itself.
-    const std::string socketPath = chromvis::HelpSocketPath(
-        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).toStdString());
+    const std::string socketPath = QFile::encodeName(chromvis::RuntimeHelpSocketPath()).toStdString();
     std::optional<QLockFile> startLock;
     if (!socketPath.empty()) {
         startLock.emplace(QFile::decodeName(chromvis::HelpLockFilePath(socketPath).c_str()));

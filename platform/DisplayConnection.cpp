@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -225,6 +228,14 @@ void WatchX11Connection(QApplication& application)
     application.installEventFilter(new XlibNotesDrain(x11->display(), &application));
 }
 
+bool UserChosePlatform(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const char* programName)
@@ -234,17 +245,70 @@ std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const cha
     watch.toolkitHandler = qInstallMessageHandler(OnToolkitMessage);
     // A write to a display that has gone must fail and be noticed, not end the program unasked.
     std::signal(SIGPIPE, SIG_IGN);
+
+    // Qt 6.4 tries Wayland first in a Wayland session, where no window can place itself and a
+    // popup cannot be put at the mouse. Through X every window can, and Qt tries each platform
+    // of a "-platform" list in turn. An argument rather than QT_QPA_PLATFORM, so that nothing the
+    // program starts (the browser, the help viewer) inherits the choice. QApplication keeps
+    // argc and argv for its lifetime.
+    static char platformOption[] = "-platform";
+    static char platforms[] = "xcb;wayland";
+    static std::vector<char*> arguments;
+    static int argumentCount = 0;
+    int* usedArgc = &argc;
+    char** usedArgv = argv;
+    if (argc >= 1 && !UserChosePlatform(argc, argv) && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        arguments.assign(argv, argv + argc);
+        arguments.insert(arguments.begin() + 1, {platformOption, platforms});
+        arguments.push_back(nullptr);
+        argumentCount = argc + 2;
+        usedArgc = &argumentCount;
+        usedArgv = arguments.data();
+    }
+
     std::unique_ptr<QApplication> application;
     {
         const HeldBackStandardError held;
         const AnswerDeadline deadline;
         const ServerGoneWhileConnecting serverGone;
         watch.connecting = true;
-        application = std::make_unique<QApplication>(argc, argv);
+        application = std::make_unique<QApplication>(*usedArgc, usedArgv);
         watch.connecting = false;
     }
     WatchX11Connection(*application);
     return application;
+}
+
+QPoint MapToScreen(const QWidget* widget, QPointF local)
+{
+    const QPoint mapped = widget->mapToGlobal(local).toPoint();
+    xcb_connection_t* x11 = TheWatch().x11;
+    const QWindow* window = widget->window()->windowHandle();
+    if (!x11 || !window || !window->handle()) return mapped;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        x11, xcb_translate_coordinates(x11, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (!reply) return mapped;
+    const QPointF shown(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    // Both in the display's pixels; Qt's global coordinates are its own, scaled ones.
+    const qreal scale = window->devicePixelRatio();
+    const QPointF behind = shown - QPointF(window->geometry().topLeft()) * scale;
+    if (behind.manhattanLength() < 1) return mapped;
+    return mapped + (behind / scale).toPoint();
+}
+
+std::string DisplayIdentity()
+{
+    const std::string platform = QGuiApplication::platformName().toStdString();
+    if (platform == "xcb") {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 && x11->display()) return platform + ':' + XDisplayString(x11->display());
+    }
+    // Qt 6.4 tells no Wayland display's name; the client library takes it from here.
+    if (platform == "wayland")
+        return platform + ':' + qEnvironmentVariable("WAYLAND_DISPLAY", "wayland-0").toStdString();
+    return platform;
 }
 
 }  // namespace chromvis

@@ -22,6 +22,7 @@ inline QRect TwipsRect(int left, int top, int width, int height)
 inline QSize TwipsSize(int width, int height) { return QSize(TwipsToPixels(width), TwipsToPixels(height)); }
 inline QPoint TwipsPoint(int x, int y) { return QPoint(TwipsToPixels(x), TwipsToPixels(y)); }
 inline QPointF PixelsToTwips(QPointF pixels) { return pixels * kTwipsPerPixel; }
+inline QPointF TwipsToPixels(QPointF twips) { return twips / kTwipsPerPixel; }
 inline int PixelsToTwips(int pixels) { return pixels * kTwipsPerPixel; }
 
 }  // namespace chromvis

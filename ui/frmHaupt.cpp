@@ -203,8 +203,8 @@ void frmHaupt::ConnectHandlers()
         {cmdExit, kHelpPopupExit},
     };
     for (const auto& [control, contextNumber] : helpPopups)
-        ControlEvents::Of(control).MouseDown = [this, n = contextNumber](const MouseArgs& a) {
-            HelpPopup_MouseDown(a, n);
+        ControlEvents::Of(control).MouseDown = [this, c = control, n = contextNumber](const MouseArgs& a) {
+            HelpPopup_MouseDown(c, a, n);
         };
 
     const std::pair<TextBox*, Box> boxes[] = {
@@ -253,9 +253,10 @@ void frmHaupt::UnderlineSideBarLabel(const QLabel* label)
     for (QLabel* each : {lblChooseColor, lblHelp, lblInfo}) SetUnderline(each, each == label);
 }
 
-void frmHaupt::HelpPopup_MouseDown(const MouseArgs& args, int contextNumber)
+// The popup goes where the click was: the event's own position, in the control's pixels.
+void frmHaupt::HelpPopup_MouseDown(QWidget* control, const MouseArgs& args, int contextNumber)
 {
-    if (args.button == 2) m_help.ShowHelpPopup(this, contextNumber);
+    if (args.button == 2) m_help.ShowHelpPopup(control, TwipsToPixels(QPointF(args.x, args.y)), contextNumber);
 }
 
 void frmHaupt::lblChooseColor_Click()

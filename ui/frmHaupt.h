@@ -54,7 +54,7 @@ private:
     void SideBarLabel_MouseMove(QLabel* label);
     void SideBarLabel_MouseDown(QLabel* label);
     void SideBarLabel_MouseUp(QLabel* label);
-    void HelpPopup_MouseDown(const MouseArgs& args, int contextNumber);
+    void HelpPopup_MouseDown(QWidget* control, const MouseArgs& args, int contextNumber);
     void cmdGetHTML_Click();
     void cmdExit_Click();
     void mnuHelp_Contents_Click();

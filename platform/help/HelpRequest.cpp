@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,16 +34,6 @@ std::optional<int> ParseContextNumber(std::string_view text)
     const std::optional<int> number = ParseBounded(text, kMaxContextNumber);
     if (!number || *number < 1) return std::nullopt;
     return number;
-}
-
-// An optional minus, then as above; "-0" is not a second spelling of 0.
-std::optional<int> ParseCoordinate(std::string_view text)
-{
-    const bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.remove_prefix(1);
-    const std::optional<int> value = ParseBounded(text, kMaxHelpCoordinate);
-    if (!value || (negative && *value == 0)) return std::nullopt;
-    return negative ? -*value : *value;
 }
 
 // UTF-8 and no NUL.
@@ -95,9 +86,6 @@ std::vector<std::string> HelpRequestArguments(const HelpRequest& request)
     switch (request.kind) {
     case HelpRequest::Kind::Contents: return {request.file};
     case HelpRequest::Kind::Topic: return {"--topic", std::to_string(request.number), request.file};
-    case HelpRequest::Kind::Popup:
-        return {"--popup", std::to_string(request.number), "--at",
-                std::to_string(request.x) + ',' + std::to_string(request.y), request.file};
     }
     return {};
 }
@@ -114,20 +102,6 @@ std::optional<HelpRequest> ParseHelpRequest(const std::vector<std::string>& argu
         if (!number) return std::nullopt;
         request.kind = HelpRequest::Kind::Topic;
         request.number = *number;
-        return request;
-    }
-    if (arguments.size() == 5 && arguments[0] == "--popup" && arguments[2] == "--at") {
-        const std::optional<int> number = ParseContextNumber(arguments[1]);
-        const std::string_view at = arguments[3];
-        const std::size_t comma = at.find(',');
-        if (!number || comma == std::string_view::npos) return std::nullopt;
-        const std::optional<int> x = ParseCoordinate(at.substr(0, comma));
-        const std::optional<int> y = ParseCoordinate(at.substr(comma + 1));
-        if (!x || !y) return std::nullopt;
-        request.kind = HelpRequest::Kind::Popup;
-        request.number = *number;
-        request.x = *x;
-        request.y = *y;
         return request;
     }
     return std::nullopt;
@@ -172,10 +146,34 @@ bool IsWebAddress(std::string_view scheme, std::string_view host)
     return !host.empty() && (scheme == "http" || scheme == "https");
 }
 
-std::string HelpSocketPath(const std::string& runtimeDirectory)
+std::string HelpSocketPath(const std::string& runtimeDirectory, std::string_view display)
 {
     if (runtimeDirectory.empty() || runtimeDirectory[0] != '/') return {};
-    return runtimeDirectory + "/chromvis-help";
+    // Letters, digits and "._:-" stand for themselves, every other byte as %XX: no "/", no
+    // control character, and no two displays share a name.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name = "chromvis-help-";
+    for (const char c : display) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(c) || c == '.' || c == '_' ||
+            c == ':' || c == '-') {
+            name += c;
+        } else {
+            name += '%';
+            name += kHex[byte >> 4];
+            name += kHex[byte & 0xF];
+        }
+    }
+    // Room for the lock file's suffix too, inside sockaddr_un's 108 bytes.
+    constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un{}.sun_path) - 1 - std::string_view(".lock").size();
+    if (runtimeDirectory.size() + 1 + name.size() > kMaxSocketPath) {
+        // FNV-1a: "~" never appears in a spelled-out name, so a hash cannot take another's place.
+        std::uint64_t hash = 14695981039346656037u;
+        for (const char c : display) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        name = "chromvis-help-~";
+        for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(hash >> shift) & 0xF];
+    }
+    return runtimeDirectory + '/' + name;
 }
 
 std::string HelpLockFilePath(const std::string& socketPath) { return socketPath + ".lock"; }

@@ -4,9 +4,11 @@
 // socket alike), where the socket lives, and the desktop identity both show. Standard C++ and
 // POSIX only, so the request parser builds without the toolkit for the fuzzer.
 //
-//   window --ShowHelpPopup(kHelpPopupRed)--> ViewerHelpService --arguments--> socket of the running viewer
+//   window --ShowHelpTopic(kHelpTopicFaq)--> ViewerHelpService --arguments--> socket of the running viewer
 //                                                   |
 //                                                   +--- none answers: arguments --> a new chromvis-help
+//
+// Popups do not travel: the program draws them itself (HelpPopup.h).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +34,6 @@ inline constexpr int kHelpPopupExit = 14;         // button "Beenden"
 inline constexpr int kMaxContextNumber = 65535;
 // Longest help file path, in UTF-8 bytes (the system's own limit).
 inline constexpr std::size_t kMaxHelpPathBytes = 4096;
-// Screen coordinates beyond this are not a mouse position.
-inline constexpr int kMaxHelpCoordinate = 1'000'000;
 // Longest request on the socket; a longer one is refused unread.
 inline constexpr std::size_t kMaxHelpMessageBytes = 16 * 1024;
 
@@ -48,17 +48,16 @@ inline constexpr char kDesktopFileName[] = "com.example.Chromvis";
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
 
 struct HelpRequest {
-    enum class Kind { Contents, Topic, Popup };
+    enum class Kind { Contents, Topic };
 
     Kind kind = Kind::Contents;
     std::string file;  // absolute path of the help file, UTF-8
-    int number = 0;    // context number; Topic and Popup only
-    int x = 0, y = 0;  // global mouse position; Popup only
+    int number = 0;    // context number; Topic only
 
     friend bool operator==(const HelpRequest&, const HelpRequest&) = default;
 };
 
-// chromvis-help [--topic N | --popup N --at X,Y] FILE
+// chromvis-help [--topic N] FILE
 std::vector<std::string> HelpRequestArguments(const HelpRequest& request);
 // The one reader of that list, for the command line and the socket alike: numbers in their
 // one decimal spelling and in range, the path absolute, UTF-8 and bounded.
@@ -74,8 +73,12 @@ std::size_t HelpMessageLength(std::string_view bytes);
 // What the viewer answers once it has taken a request.
 inline constexpr std::string_view kHelpReplyAccepted = "OK\n";
 
-// The viewer's socket inside the user's runtime directory; empty when there is none.
-std::string HelpSocketPath(const std::string& runtimeDirectory);
+// The viewer's socket inside the user's runtime directory, one for each display, so that help
+// asked for on one display shows there and not on another of the same user; empty when there
+// is no runtime directory. `display` names the display in any bytes (an X display name, a
+// Wayland socket name or path); they go into the socket's name in a form that stays a plain
+// name inside the directory, and a long one as its hash, within the length a socket path may have.
+std::string HelpSocketPath(const std::string& runtimeDirectory, std::string_view display);
 // Serializes viewers that start at the same moment, so only one of them listens.
 std::string HelpLockFilePath(const std::string& socketPath);
 

@@ -1,14 +1,17 @@
 #include "platform/help/ViewerHelpService.h"
 
 #include "platform/AppDirectory.h"
+#include "platform/DisplayConnection.h"
+#include "platform/help/HelpFile.h"
+#include "platform/help/HelpPopup.h"
+#include "platform/help/HelpSocket.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QWidget>
 
 namespace chromvis {
 
@@ -18,7 +21,6 @@ ViewerHelpService::Environment ViewerHelpService::RealEnvironment()
         [] { return AppDirectory() + QStringLiteral("chromvis.hlp"); },
         [] { return QCoreApplication::applicationDirPath() + QStringLiteral("/chromvis-help"); },
         [] { return RuntimeHelpSocketPath(); },
-        [] { return QCursor::pos(); },
         [](const QString& program, const QStringList& arguments) {
             return QProcess::startDetached(program, arguments);
         },
@@ -38,11 +40,6 @@ HelpRequest ViewerHelpService::RequestFor(HelpRequest::Kind kind, int contextNum
     request.kind = kind;
     request.file = QFileInfo(m_environment.helpFilePath()).absoluteFilePath().toStdString();
     request.number = contextNumber;
-    if (kind == HelpRequest::Kind::Popup) {
-        const QPoint at = m_environment.mousePosition();
-        request.x = at.x();
-        request.y = at.y();
-    }
     return request;
 }
 
@@ -51,9 +48,20 @@ void ViewerHelpService::ShowHelpTopic(QWidget*, int contextNumber)
     Deliver(RequestFor(HelpRequest::Kind::Topic, contextNumber));
 }
 
-void ViewerHelpService::ShowHelpPopup(QWidget*, int contextNumber)
+// The file is read anew for every popup, so an edited file shows at the next right click; it
+// takes about 0.2 ms. What the file does not hold, because it is missing, damaged
+// or lacks that number, shows nothing: the program has no message of its own about its help.
+void ViewerHelpService::ShowHelpPopup(QWidget* control, QPointF at, int contextNumber)
 {
-    Deliver(RequestFor(HelpRequest::Kind::Popup, contextNumber));
+    if (!control || contextNumber < 1 || contextNumber > kMaxContextNumber) return;
+    const QString path = QFileInfo(m_environment.helpFilePath()).absoluteFilePath();
+    const HelpFileParse parse = ReadHelpFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    const HelpEntry* entry = parse.usable ? parse.file.Popup(contextNumber) : nullptr;
+    if (!entry) return;
+    QWidget* window = control->window();
+    if (m_popup && m_popup->parentWidget() != window) delete m_popup;
+    if (!m_popup) m_popup = new HelpPopup(window);
+    m_popup->ShowAt(QString::fromStdString(entry->body), MapToScreen(control, at));
 }
 
 void ViewerHelpService::OpenHelpFile(QWidget*) { Deliver(RequestFor(HelpRequest::Kind::Contents)); }
@@ -80,12 +88,6 @@ void ViewerHelpService::Deliver(const HelpRequest& request)
 bool IsOpenableWebAddress(const QUrl& url)
 {
     return url.isValid() && !url.isRelative() && IsWebAddress(url.scheme().toStdString(), url.host().toStdString());
-}
-
-QString RuntimeHelpSocketPath()
-{
-    const QString directory = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return QFile::decodeName(HelpSocketPath(QFile::encodeName(directory).toStdString()).c_str());
 }
 
 }  // namespace chromvis

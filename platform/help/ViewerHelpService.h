@@ -1,11 +1,13 @@
 #pragma once
-// The help service of the real program: hands each request to the chromvis-help viewer,
-// which shows topics and popups in its own process (so an open help window outlives
-// Chromvis), and opens web pages in the desktop's default browser.
+// The help service of the real program: hands each request for a topic or the contents to the
+// chromvis-help viewer, which shows them in its own process (so an open help window outlives
+// Chromvis), draws the popups itself from the same help file, and opens web pages in the
+// desktop's default browser.
+#include "platform/help/HelpPopup.h"
 #include "platform/help/HelpRequest.h"
 #include "platform/help/HelpService.h"
 
-#include <QPoint>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -20,7 +22,6 @@ public:
         std::function<QString()> helpFilePath;   // AppDirectory() + "chromvis.hlp"
         std::function<QString()> viewerProgram;  // chromvis-help beside the executable
         std::function<QString()> socketPath;     // the running viewer's; empty: none can run
-        std::function<QPoint()> mousePosition;   // global, where the popup goes
         std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
         std::function<bool(const QUrl&)> openUrl;
     };
@@ -35,22 +36,22 @@ public:
     explicit ViewerHelpService(Environment environment);
 
     void ShowHelpTopic(QWidget* owner, int contextNumber) override;
-    void ShowHelpPopup(QWidget* owner, int contextNumber) override;
+    void ShowHelpPopup(QWidget* control, QPointF at, int contextNumber) override;
     void OpenHelpFile(QWidget* owner) override;
     void OpenWebPage(const QString& address) override;
+
+    // The popup last shown, while its window lives; for tests and the benchmark.
+    HelpPopup* Popup() const { return m_popup; }
 
 private:
     HelpRequest RequestFor(HelpRequest::Kind kind, int contextNumber = 0) const;
     void Deliver(const HelpRequest& request);
 
     Environment m_environment;
+    QPointer<HelpPopup> m_popup;
 };
 
 // An absolute URL that IsWebAddress accepts.
 bool IsOpenableWebAddress(const QUrl& url);
-
-// The viewer's socket in the user's runtime directory (QStandardPaths, an owner-checked 0700
-// directory, also without XDG_RUNTIME_DIR); empty when the system offers none.
-QString RuntimeHelpSocketPath();
 
 }  // namespace chromvis

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A user presses F1 and gets the help viewer on its contents page, which the desktop shows as
-part of Chromvis; a right click on "Rotwert" brings its popup, which a screen reader hears; then
-the user opens "Info" and reads this computer's operating system and memory there, through the
-accessibility tree."""
+part of Chromvis; a right click on "Rotwert" brings its popup, a window of the program itself at
+the mouse, which a screen reader finds as a tool tip; then the user opens "Info" and reads this
+computer's operating system and memory there, through the accessibility tree."""
 import os
 import re
 import subprocess
@@ -67,8 +67,13 @@ def window_property(window, name):
     return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout.strip()
 
 
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
 def help_popups():
-    """(name, text) of each help popup in the accessibility tree: tool tips with a text."""
+    """Each help popup a screen reader finds showing: a tool tip with its name, its parent's
+    role, its text and whether that text has the focus."""
     found = []
     for app in pyatspi.Registry.getDesktop(0):
         if app is None:
@@ -78,18 +83,20 @@ def help_popups():
             node = stack.pop()
             if node is None:
                 continue
-            if node.getRole() == pyatspi.ROLE_TOOL_TIP:
-                texts = []
+            if node.getRole() == pyatspi.ROLE_TOOL_TIP and showing(node):
+                texts, focused = [], False
                 inner = [node]
                 while inner:
                     child = inner.pop()
                     try:
                         text = child.queryText()
                         texts.append(text.getText(0, text.characterCount))
+                        focused = focused or child.getState().contains(pyatspi.STATE_FOCUSED)
                     except NotImplementedError:
                         pass
                     inner.extend(child.getChildAtIndex(k) for k in range(child.childCount))
-                found.append((node.name, " ".join(texts)))
+                found.append({"name": node.name, "parent": node.parent.getRoleName(), "text": " ".join(texts),
+                              "focused": focused})
             stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
     return found
 
@@ -103,8 +110,9 @@ def check_one_application(main, help_window):
     if "Icon (" not in window_property(help_window, "_NET_WM_ICON"):
         fail("the help window has no _NET_WM_ICON")
     runtime = os.environ["XDG_RUNTIME_DIR"]
-    if not os.path.exists(os.path.join(runtime, "chromvis-help")):
-        fail("no viewer socket in the runtime directory " + runtime)
+    socket = "chromvis-help-xcb:" + os.environ["DISPLAY"]  # one viewer per display
+    if not os.path.exists(os.path.join(runtime, socket)):
+        fail("no viewer socket {} in the runtime directory {}: {}".format(socket, runtime, os.listdir(runtime)))
     stray = [name for name in os.listdir("/tmp") if name.startswith("chromvis-help")]
     if stray:
         fail("help sockets directly in /tmp: {}".format(stray))
@@ -113,19 +121,51 @@ def check_one_application(main, help_window):
             fail("the program has loaded Qt Network")
 
 
-def check_popup_is_heard(main):
-    click_twips(main, 1447, 1927, button=3)  # "Rotwert"
-    deadline = time.time() + 10
-    popups = []
-    while time.time() < deadline and not popups:
-        popups = help_popups()
-        time.sleep(0.1)
-    if not popups:
-        fail("no help popup in the accessibility tree after a right click on \"Rotwert\"")
-    name, text = popups[0]
-    if name != "Rotwert" or "Rotanteil" not in text:
-        fail("the popup reads as {!r}: {!r}".format(name, text))
-    subprocess.run(["xdotool", "key", "Escape"])
+def mapped_windows_of(pid):
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), ""],
+                           capture_output=True, text=True)
+    return set(found.stdout.split())
+
+
+def origin(window):
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1)
+    y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1)
+    return int(x), int(y)
+
+
+def check_popup_is_the_programs_and_heard(main):
+    """The popup is a window of the program at the mouse; a screen reader finds it showing, each
+    time, as one of the application's windows, with the focus in its text while it holds the
+    keyboard, which is what makes Orca read it as it appears."""
+    for attempt in range(2):
+        before = mapped_windows_of(app.pid)
+        click_twips(main, 1447, 1927 + attempt * 15, button=3)  # "Rotwert"
+        mouse = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+        at = dict(line.split("=") for line in mouse.split())
+        deadline = time.time() + 10
+        popups = []
+        while time.time() < deadline and not (popups and popups[0]["focused"]):
+            popups = help_popups()
+            time.sleep(0.1)
+        if not popups:
+            fail("no help popup showing in the accessibility tree after right click {}".format(attempt + 1))
+        popup = popups[0]
+        if popup["name"] != "Rotwert" or "Rotanteil" not in popup["text"] or popup["parent"] != "application":
+            fail("the popup reads as {}".format(popup))
+        if not popup["focused"]:
+            fail("the popup's text never had the focus: {}".format(popup))
+        new = mapped_windows_of(app.pid) - before
+        if len(new) != 1:
+            fail("the right click mapped {} new windows of the program: {}".format(len(new), new))
+        if origin(new.pop()) != (int(at["X"]), int(at["Y"])):
+            fail("the popup is not at the mouse {},{}".format(at["X"], at["Y"]))
+        subprocess.run(["xdotool", "key", "Escape"])
+        deadline = time.time() + 10
+        while time.time() < deadline and help_popups():
+            time.sleep(0.1)
+        if help_popups():
+            fail("Esc left the popup showing for a screen reader")
 
 
 def pretty_name():
@@ -155,7 +195,7 @@ try:
     viewer_windows.append(help_window)
     check_one_application(main, help_window)
     subprocess.run(["xdotool", "windowunmap", help_window])  # out of the way of the main window
-    check_popup_is_heard(main)
+    check_popup_is_the_programs_and_heard(main)
 
     click_twips(main, 400, 2690)  # "Info"
     wait_for_window("Info über Chromvis")

@@ -1,6 +1,6 @@
 // libFuzzer: the help-file parser on arbitrary bytes. Besides not crashing or leaking, what
 // it returns must be what the viewer can rely on; anything else aborts with a description.
-#include "helpviewer/HelpFile.h"
+#include "platform/help/HelpFile.h"
 
 #include <cstdint>
 #include <cstdio>

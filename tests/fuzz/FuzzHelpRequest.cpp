@@ -25,15 +25,10 @@ void CheckAccepted(const HelpRequest& request, const std::vector<std::string>& a
     if (request.file.find('\0') != std::string::npos) Fail("a NUL in the help file path");
     switch (request.kind) {
     case HelpRequest::Kind::Contents:
-        if (request.number != 0 || request.x != 0 || request.y != 0) Fail("contents with a number or a position");
+        if (request.number != 0) Fail("contents with a number");
         break;
     case HelpRequest::Kind::Topic:
-        if (request.x != 0 || request.y != 0) Fail("a topic with a position");
-        [[fallthrough]];
-    case HelpRequest::Kind::Popup:
         if (request.number < 1 || request.number > kMaxContextNumber) Fail("number " + std::to_string(request.number));
-        if (std::abs(request.x) > kMaxHelpCoordinate || std::abs(request.y) > kMaxHelpCoordinate)
-            Fail("a position off every screen");
         break;
     }
     // One spelling per request: what was accepted is exactly what the program would send.

@@ -76,9 +76,9 @@ def message(*arguments):
 REQUEST = {
     "contents": message("/opt/chromvis/chromvis.hlp"),
     "topic": message("--topic", "4", "/opt/chromvis/chromvis.hlp"),
-    "popup": message("--popup", "14", "--at", "-1280,1079", "/tmp/Grün und Blau/100% #1\nzwei/chromvis.hlp"),
-    "limits": message("--popup", "65535", "--at", "-1000000,1000000", "/a"),
-    "refused": message("--topic", "04", "/a") + message("--popup", "6", "--at", "-0,5", "rel"),
+    "odd-path": message("--topic", "14", "/tmp/Grün und Blau/100% #1\nzwei/chromvis.hlp"),
+    "limits": message("--topic", "65535", "/a"),
+    "refused": message("--topic", "04", "/a") + message("--topic", "6", "rel"),
     "command-line": b"--topic\x004\x00/opt/chromvis/chromvis.hlp",
     "bad-bytes": message("--topic", "7", "/a/") [:-2] + b"\xc0\xaf\0\0",
 }

@@ -1,20 +1,17 @@
-// The viewer on Qt's offscreen platform: a topic renders and its links work, a popup
-// closes on a key or a click, a bad file is reported in the window, and a second viewer
-// hands its request to the first instead of opening another window.
+// The viewer on Qt's offscreen platform: a topic renders and its links work, a bad file is
+// reported in the window, and a second viewer hands its request to the first instead of
+// opening another window.
 #include "helpviewer/HelpViewer.h"
 
 #include "helpviewer/HelpPages.h"
-#include "helpviewer/HelpPopup.h"
 #include "helpviewer/HelpWindow.h"
 #include "platform/help/HelpRequest.h"
 #include "tests/platform/help/HelpRequests.h"
 
-#include <QAccessible>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextCursor>
 
 namespace chromvis {
@@ -22,7 +19,6 @@ namespace chromvis {
 namespace {
 
 using testing::Contents;
-using testing::Popup;
 using testing::Topic;
 
 const char kHelpText[] =
@@ -38,8 +34,6 @@ const char kHelpText[] =
     "<p>Antworten auf Fragen.</p>\n"
     "@popup 6\n"
     "<p>Kurzhilfe zu Feld sechs.</p>\n"
-    "@popup 7\n"
-    "<p><b>Rotwert:</b> der <b>Rotanteil</b>.</p>\n"
     "@end\n";
 
 // Clicks the middle of the first occurrence of `text` in the browser.
@@ -117,46 +111,6 @@ private slots:
         QVERIFY(viewer.Window()->Browser()->toPlainText().contains(QStringLiteral("geänderten Themas")));
     }
 
-    void popupClosesOnAKeyOrAClick()
-    {
-        HelpViewer viewer(0);
-        HelpPopup* popup = viewer.Popup();
-
-        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));
-        QVERIFY(QTest::qWaitForWindowExposed(popup));
-        QVERIFY(popup->Text()->toPlainText().contains(QStringLiteral("Kurzhilfe zu Feld sechs.")));
-        QCOMPARE(popup->pos(), QPoint(40, 50));
-        QVERIFY(!viewer.Window()->isVisible());
-        QTest::keyClick(popup, Qt::Key_A);
-        QVERIFY(!popup->isVisible());
-
-        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));
-        QVERIFY(QTest::qWaitForWindowExposed(popup));
-        QTest::mouseClick(popup->Text()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(!popup->isVisible());
-    }
-
-    // A screen reader hears a tool tip named after the control, and can read its text.
-    void popupIsATipNamedAfterItsControl()
-    {
-        QAccessible::installFactory(HelpPopup::AccessibleFactory);
-        HelpViewer viewer(0);
-        viewer.Handle(Popup(m_file, 7, QPoint(40, 50)));
-        QVERIFY(QTest::qWaitForWindowExposed(viewer.Popup()));
-        QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(viewer.Popup());
-        QVERIFY(popup);
-        QCOMPARE(popup->role(), QAccessible::ToolTip);
-        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Rotwert"));
-        QAccessibleInterface* text = QAccessible::queryAccessibleInterface(viewer.Popup()->Text());
-        QVERIFY(text && text->textInterface());
-        QCOMPARE(text->textInterface()->text(0, text->textInterface()->characterCount()),
-                 QStringLiteral("Rotwert: der Rotanteil."));
-
-        viewer.Handle(Popup(m_file, 6, QPoint(40, 50)));  // no bold words
-        QCOMPARE(popup->text(QAccessible::Name), QStringLiteral("Kurzhilfe"));
-        QAccessible::removeFactory(HelpPopup::AccessibleFactory);
-    }
-
     void unreadableFileIsReportedInGerman_data()
     {
         QTest::addColumn<QByteArray>("content");  // empty name: no file at all
@@ -182,9 +136,6 @@ private slots:
         const QString expected = QStringLiteral("Die Hilfedatei „%1“ konnte nicht gelesen werden.").arg(path);
         QVERIFY2(viewer.Window()->Browser()->toPlainText().contains(expected),
                  qPrintable(viewer.Window()->Browser()->toPlainText()));
-
-        viewer.Handle(Popup(path, 6, QPoint(10, 10)));
-        QVERIFY(viewer.Popup()->Text()->toPlainText().contains(expected));
     }
 
     void secondViewerHandsOverAndEnds()
@@ -192,7 +143,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
-        const QString socketPath = runtime.filePath(QStringLiteral("chromvis-help"));
+        const QString socketPath = runtime.filePath(QStringLiteral("chromvis-help-offscreen"));
         const QString trace = m_directory.filePath(QStringLiteral("trace"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -227,9 +178,9 @@ private slots:
             socket.waitForReadyRead(300);
             QVERIFY(!socket.readAll().startsWith("OK"));
         }
-        QVERIFY(SendHelpRequest(socketPath.toStdString(), Popup(m_file, kHelpPopupRgbValue, QPoint(5, 5)), 2000, 5000));
+        QVERIFY(SendHelpRequest(socketPath.toStdString(), Topic(m_file, 2), 2000, 5000));
         QTRY_COMPARE_WITH_TIMEOUT(TraceLines(trace).size(), 3, 20000);
-        QCOMPARE(TraceLines(trace).last(), QStringLiteral("popup 6"));
+        QCOMPARE(TraceLines(trace).last(), QStringLiteral("window 2"));
         QCOMPARE(first.state(), QProcess::Running);
 
         first.kill();

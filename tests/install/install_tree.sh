@@ -15,6 +15,12 @@ programdir="$prefix/lib/chromvis"
 for program in chromvis chromvis-help; do
   [ -f "$programdir/$program" ] && [ -x "$programdir/$program" ] || fail "no executable lib/chromvis/$program"
 done
+# The program draws its help popups itself and talks to the viewer over a plain socket: no Qt
+# Network, which only the viewer needs.
+ldd "$programdir/chromvis" >"$E2E_TMP/ldd-program"
+ldd "$programdir/chromvis-help" >"$E2E_TMP/ldd-viewer"
+! grep -q libQt6Network "$E2E_TMP/ldd-program" || fail "lib/chromvis/chromvis links Qt Network"
+grep -q libQt6Network "$E2E_TMP/ldd-viewer" || fail "lib/chromvis/chromvis-help does not link Qt Network"
 
 # Two relative links: bin/ to the program, the program directory to the help file in share/.
 expect_relative_link() {

@@ -1,6 +1,7 @@
 #pragma once
 // Records what the windows ask of the help, one line per call: the operation, the asking
-// window's objectName and the context number or address.
+// window's objectName and the context number or address; for a popup also the control and the
+// point in it.
 #include "platform/help/HelpRequest.h"  // the context numbers the windows ask for
 #include "platform/help/HelpService.h"
 
@@ -15,9 +16,13 @@ public:
     {
         calls << QStringLiteral("ShowHelpTopic %1 %2").arg(NameOf(owner)).arg(contextNumber);
     }
-    void ShowHelpPopup(QWidget* owner, int contextNumber) override
+    void ShowHelpPopup(QWidget* control, QPointF at, int contextNumber) override
     {
-        calls << QStringLiteral("ShowHelpPopup %1 %2").arg(NameOf(owner)).arg(contextNumber);
+        calls << QStringLiteral("ShowHelpPopup %1 %2 %3 at %4,%5")
+                     .arg(NameOf(control ? control->window() : nullptr), NameOf(control))
+                     .arg(contextNumber)
+                     .arg(at.x())
+                     .arg(at.y());
     }
     void OpenHelpFile(QWidget* owner) override { calls << QStringLiteral("OpenHelpFile %1").arg(NameOf(owner)); }
     void OpenWebPage(const QString& address) override { calls << QStringLiteral("OpenWebPage %1").arg(address); }

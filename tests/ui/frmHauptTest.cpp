@@ -256,10 +256,15 @@ private slots:
             {"cmdGetHTML", kHelpPopupGetHtml},    {"cmdGetRGB", kHelpPopupGetRgb},
             {"cmdExit", kHelpPopupExit},
         };
+        // At the point of the click itself, in the control.
         for (const auto& [name, context] : popups) {
             help->calls.clear();
-            Click(Control(name), Qt::RightButton);
-            QCOMPARE(help->Log(), QStringList{QStringLiteral("ShowHelpPopup frmHaupt %1").arg(context)});
+            const QPoint at(3, 4);
+            Press(Control(name), Qt::RightButton, at);
+            Release(Control(name), Qt::RightButton, at);
+            QCOMPARE(help->Log(),
+                     QStringList{
+                         QStringLiteral("ShowHelpPopup frmHaupt %1 %2 at 3,4").arg(QLatin1String(name)).arg(context)});
         }
         QVERIFY(window->isVisible());  // a right click on "Beenden" does not end the program
         help->calls.clear();

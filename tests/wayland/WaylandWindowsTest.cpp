@@ -4,7 +4,9 @@
 // input would arrive.
 #include "core/Messages.h"
 #include "core/Palette.h"
+#include "platform/AppDirectory.h"
 #include "platform/Twips.h"
+#include "platform/help/HelpPopup.h"
 #include "ui/Program.h"
 #include "ui/frmChooseColor2.h"
 #include "ui/frmHaupt.h"
@@ -74,6 +76,33 @@ QStringList PaletteColorsMissingFrom(const QImage& screen)
     }
     return missing;
 }
+
+// The smallest rectangle holding every pixel of exactly this color; empty when there is none.
+QRect AreaOf(const QImage& screen, QRgb color)
+{
+    QRect area;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) | 0xFF000000u) == (color | 0xFF000000u)) area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// Collects what the toolkit warns about while it lives.
+class Warnings {
+public:
+    Warnings() { s_previous = qInstallMessageHandler(&Warnings::Handle); }
+    ~Warnings() { qInstallMessageHandler(s_previous); }
+    static QStringList seen;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg) seen << message;
+        s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+QStringList Warnings::seen;
 
 QPoint CellCentre(int row, int column)
 {
@@ -252,6 +281,48 @@ private slots:
         QVERIFY(mapped);
         QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
         QCOMPARE(FindControl<QLabel>(main, "lblHelp")->text(), QStringLiteral("Hilfe"));
+    }
+
+    // A popup of the main window, placed by the compositor at the click from the window's own
+    // coordinates; without a grab, which Wayland allows only to Qt's popup menus.
+    void theHelpPopupIsAPopupOfTheMainWindowAtTheClick()
+    {
+        QVERIFY(main);
+        SetAppDirectory(QStringLiteral(CHROMVIS_BUILD_DIR "/"));  // where chromvis.hlp lies
+        Type("txtHTML_Code", "#12ab34");                          // a color the screen shows nowhere else
+        testing::Click(FindControl(main, "cmdGetRGB"));
+        const Warnings warnings;
+        QWidget* label = FindControl(main, "lblRed");
+        const QPoint click(9, 6);
+        testing::Press(label, Qt::RightButton, click);
+        testing::Release(label, Qt::RightButton, click);
+        HelpPopup* popup = WaitForWindow<HelpPopup>();
+        QVERIFY2(popup, "no popup after a right click on \"Rotwert\"");
+        QCOMPARE(popup->windowHandle()->transientParent(), main->windowHandle());
+
+        // On the compositor's screen the popup's corner is where the click was in the window,
+        // which the preview's place tells; its color starts inside the frame's line.
+        QWidget* preview = FindControl(main, "picColor");
+        const QPoint expected = label->mapTo(main, click) + QPoint(1, 1) - preview->mapTo(main, QPoint(0, 0));
+        QPoint got;
+        const bool placed = QTest::qWaitFor([&] {
+            const QImage screen = Screen();
+            const QRect shown = AreaOf(screen, qRgb(0x12, 0xAB, 0x34));
+            const QRect tip = AreaOf(screen, popup->palette().color(QPalette::ToolTipBase).rgb());
+            got = tip.topLeft() - shown.topLeft();
+            return !shown.isEmpty() && !tip.isEmpty() && got == expected;
+        });
+        QVERIFY2(placed, qPrintable(QStringLiteral("popup at %1,%2 from the preview, expected %3,%4")
+                                        .arg(got.x())
+                                        .arg(got.y())
+                                        .arg(expected.x())
+                                        .arg(expected.y())));
+
+        // A click on the window closes it and goes no further.
+        testing::Click(FindControl(main, "cmdExit"));
+        QTRY_VERIFY(!popup->isVisible());
+        QVERIFY(main);
+        QVERIFY2(Warnings::seen.filter(QStringLiteral("grab")).isEmpty(), qPrintable(Warnings::seen.join(u'|')));
     }
 
     void beendenEndsTheProgram()

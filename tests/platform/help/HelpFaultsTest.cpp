@@ -1,8 +1,11 @@
 // Faults around the help, injected under the real main window with the real service and the
-// real viewer: while each lasts, F1 and a popup bring no message of the program's own and the
-// main window goes on working; once it is gone, the next F1 shows the help again.
+// real viewer: while each lasts, F1 and a right click bring no message of the program's own (a
+// popup only where the help file is whole) and the main window goes on working; once it is
+// gone, the next F1 shows the help again.
 #include "platform/AppDirectory.h"
+#include "platform/help/HelpPopup.h"
 #include "platform/help/HelpRequest.h"
+#include "platform/help/HelpSocket.h"
 #include "platform/help/ViewerHelpService.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/frmHaupt.h"
@@ -206,6 +209,11 @@ private slots:
         Inject(fault);
         PressF1();
         testing::Click(testing::FindControl(m_window.get(), "lblRed"), Qt::RightButton);
+        const bool fileWhole = fault != Fault::FileMissing && fault != Fault::FileUnreadable &&
+                               fault != Fault::FileDamaged;
+        HelpPopup* popup = m_service->Popup();
+        QCOMPARE(popup && popup->isVisible(), fileWhole);
+        if (popup) QTest::keyClick(popup, Qt::Key_Escape);
         CheckMainWindowWorks();
 
         Remove(fault);

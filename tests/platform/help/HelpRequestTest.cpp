@@ -20,19 +20,13 @@ namespace {
 const std::string kOddPath = "/tmp/Grün und Blau/100% #1\nzwei/chromvis.hlp";
 const std::string kFile = "/opt/chromvis/chromvis.hlp";
 
-HelpRequest Topic(const std::string& file, int number) { return {HelpRequest::Kind::Topic, file, number, 0, 0}; }
-HelpRequest Popup(const std::string& file, int number, int x, int y)
-{
-    return {HelpRequest::Kind::Popup, file, number, x, y};
-}
+HelpRequest Topic(const std::string& file, int number) { return {HelpRequest::Kind::Topic, file, number}; }
 
 std::vector<HelpRequest> SampleRequests()
 {
     return {
-        {HelpRequest::Kind::Contents, kOddPath, 0, 0, 0},
+        {HelpRequest::Kind::Contents, kOddPath, 0},
         Topic(kFile, kHelpTopicFaq),
-        Popup(kOddPath, kHelpPopupExit, -1280, 1079),
-        Popup(kFile, kHelpPopupRgbValue, -kMaxHelpCoordinate, kMaxHelpCoordinate),
         Topic(kOddPath, kMaxContextNumber),
     };
 }
@@ -44,8 +38,8 @@ TEST(HelpRequest, ArgumentsCarryTheRequestWithTheFileAsOneArgument)
         EXPECT_EQ(arguments.back(), request.file);
         EXPECT_EQ(ParseHelpRequest(arguments), request) << arguments.front();
     }
-    EXPECT_EQ(HelpRequestArguments(Popup(kFile, kHelpPopupRed, -3, 40)),
-              (std::vector<std::string>{"--popup", std::to_string(kHelpPopupRed), "--at", "-3,40", kFile}));
+    EXPECT_EQ(HelpRequestArguments(Topic(kFile, kHelpTopicCopyright)),
+              (std::vector<std::string>{"--topic", std::to_string(kHelpTopicCopyright), kFile}));
 }
 
 TEST(HelpRequest, SocketCarriesTheSameArgumentList)
@@ -84,14 +78,9 @@ TEST(HelpRequest, RefusesMalformedArguments)
         {"--topic", " 4", kFile},
         {"--thema", "4", kFile},
         {"--topic", "4", kFile, kFile},
-        {"--popup", "6", kFile},
-        {"--popup", "6", "--at", "1;2", kFile},
-        {"--popup", "6", "--at", "1,2,3", kFile},
-        {"--popup", "6", "--at", "1,", kFile},
-        {"--popup", "6", "--at", "-0,5", kFile},
-        {"--popup", "6", "--at", "1000001,5", kFile},
-        {"--popup", "6", "--ab", "1,2", kFile},
-        {"--popup", "6", "--at", "1,2", "chromvis.hlp"},
+        {"--topic", "4", "chromvis.hlp"},
+        {"--popup", "6", kFile},  // popups are the program's own now
+        {"--popup", "6", "--at", "1,2", kFile},
         {kFile, kFile},
     };
     for (const Arguments& row : rows) {
@@ -120,12 +109,32 @@ TEST(HelpRequest, RefusesMessagesThatAreNotExactlyOneList)
     }
 }
 
-TEST(HelpRequest, SocketLivesInTheRuntimeDirectoryOnly)
+// One socket per display, a plain name in the runtime directory whatever the display's name holds.
+TEST(HelpRequest, SocketLivesInTheRuntimeDirectoryOncePerDisplay)
 {
-    EXPECT_EQ(HelpSocketPath("/run/user/1000"), "/run/user/1000/chromvis-help");
-    EXPECT_EQ(HelpLockFilePath(HelpSocketPath("/run/user/1000")), "/run/user/1000/chromvis-help.lock");
-    EXPECT_EQ(HelpSocketPath(""), "");         // no runtime directory: no socket at all
-    EXPECT_EQ(HelpSocketPath("runtime"), "");  // not a place
+    const std::string run = "/run/user/1000";
+    const std::pair<std::string_view, const char*> rows[] = {
+        {"xcb::0", "/run/user/1000/chromvis-help-xcb::0"},
+        {"xcb:localhost:10.0", "/run/user/1000/chromvis-help-xcb:localhost:10.0"},
+        {"wayland:wayland-0", "/run/user/1000/chromvis-help-wayland:wayland-0"},
+        {"wayland:/run/user/1000/wayland-1", "/run/user/1000/chromvis-help-wayland:%2Frun%2Fuser%2F1000%2Fwayland-1"},
+        {"xcb:../../etc/x", "/run/user/1000/chromvis-help-xcb:..%2F..%2Fetc%2Fx"},
+        {std::string_view("xcb:a\0b\n%~ü", 12), "/run/user/1000/chromvis-help-xcb:a%00b%0A%25%7E%C3%BC"},
+        {"offscreen", "/run/user/1000/chromvis-help-offscreen"},
+    };
+    for (const auto& [display, path] : rows) EXPECT_EQ(HelpSocketPath(run, display), path) << display;
+    EXPECT_NE(HelpSocketPath(run, "xcb::0"), HelpSocketPath(run, "xcb::1"));
+    EXPECT_EQ(HelpLockFilePath(HelpSocketPath(run, "xcb::0")), "/run/user/1000/chromvis-help-xcb::0.lock");
+
+    // A name too long for a socket path (108 bytes with the lock file's suffix) goes by its hash.
+    const std::string longDisplay = "wayland:" + std::string(200, 'w');
+    const std::string hashed = HelpSocketPath(run, longDisplay);
+    EXPECT_LE(HelpLockFilePath(hashed).size(), sizeof(sockaddr_un{}.sun_path) - 1) << hashed;
+    EXPECT_EQ(hashed.rfind("/run/user/1000/chromvis-help-~", 0), 0u) << hashed;
+    EXPECT_NE(hashed, HelpSocketPath(run, longDisplay + "x"));
+
+    EXPECT_EQ(HelpSocketPath("", "xcb::0"), "");         // no runtime directory: no socket at all
+    EXPECT_EQ(HelpSocketPath("runtime", "xcb::0"), "");  // not a place
 }
 
 TEST(HelpRequest, WebAddressesAreHttpAndHttpsWithAHost)
@@ -142,7 +151,7 @@ TEST(HelpRequest, NoViewerThereMeansNotSent)
     const std::string directory = std::filesystem::temp_directory_path() /
                                   ("help-request-" + std::to_string(::getpid()));
     std::filesystem::create_directory(directory);
-    EXPECT_FALSE(SendHelpRequest(directory + "/chromvis-help", Topic(kFile, kHelpTopicFaq), 20, 50));
+    EXPECT_FALSE(SendHelpRequest(HelpSocketPath(directory, "xcb::0"), Topic(kFile, kHelpTopicFaq), 20, 50));
     EXPECT_FALSE(SendHelpRequest("", Topic(kFile, kHelpTopicFaq), 20, 50));
     std::filesystem::remove_all(directory);
 }

@@ -4,6 +4,7 @@
 
 #include "helpviewer/HelpRequestServer.h"
 #include "platform/AppDirectory.h"
+#include "platform/help/HelpSocket.h"
 #include "tests/platform/help/HelpRequests.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ namespace chromvis {
 namespace {
 
 using testing::Contents;
-using testing::Popup;
 using testing::Topic;
 
 std::optional<HelpRequest> Parsed(const QStringList& arguments)
@@ -66,7 +66,6 @@ protected:
     {
         ViewerHelpService::Environment environment = ViewerHelpService::RealEnvironment();
         environment.viewerProgram = [] { return QStringLiteral("/opt/chromvis/chromvis-help"); };
-        environment.mousePosition = [this] { return m_mouse; };
         environment.startDetached = [this](const QString& program, const QStringList& arguments) {
             m_programs.push_back(program);
             m_started.push_back(arguments);
@@ -83,7 +82,6 @@ protected:
 
     QTemporaryDir m_directory;
     QTemporaryDir m_runtime;
-    QPoint m_mouse{300, 200};
     std::vector<QString> m_programs;
     std::vector<QStringList> m_started;
     std::vector<QUrl> m_opened;
@@ -93,15 +91,13 @@ TEST_F(ViewerHelpServiceTest, WithoutRunningViewerStartsOneForEachRequest)
 {
     ViewerHelpService service(Recording());
     QWidget owner;
-    m_mouse = QPoint(321, -45);
 
     service.ShowHelpTopic(&owner, kHelpTopicFaq);
-    service.ShowHelpPopup(&owner, kHelpPopupRed);
+    service.ShowHelpPopup(&owner, QPointF(5, 5), kHelpPopupRed);  // drawn here, never by a viewer
     service.OpenHelpFile(&owner);
 
     const std::vector<HelpRequest> expected = {
         Topic(HelpFile(), kHelpTopicFaq),
-        Popup(HelpFile(), kHelpPopupRed, QPoint(321, -45)),
         Contents(HelpFile()),
     };
     ASSERT_EQ(m_started.size(), expected.size());
@@ -128,7 +124,6 @@ TEST_F(ViewerHelpServiceTest, NumbersOutsideTheRangeAskForNothing)
 {
     ViewerHelpService service(Recording());
     service.ShowHelpTopic(nullptr, 0);
-    service.ShowHelpPopup(nullptr, -6);
     service.ShowHelpTopic(nullptr, kMaxContextNumber + 1);
     EXPECT_TRUE(m_started.empty());
 }
@@ -184,11 +179,10 @@ TEST_F(ViewerHelpServiceTest, RunningViewerGetsTheRequestAndNoSecondViewerStarts
     ViewerHelpService service(Recording());
 
     service.ShowHelpTopic(nullptr, kHelpTopicFaq);
-    service.ShowHelpPopup(nullptr, kHelpPopupPreview);
+    service.OpenHelpFile(nullptr);
 
     EXPECT_TRUE(m_started.empty());
-    const std::vector<HelpRequest> expected = {Topic(HelpFile(), kHelpTopicFaq),
-                                               Popup(HelpFile(), kHelpPopupPreview, m_mouse)};
+    const std::vector<HelpRequest> expected = {Topic(HelpFile(), kHelpTopicFaq), Contents(HelpFile())};
     EXPECT_EQ(viewer.Received(expected.size()), expected);
 }
 
@@ -217,7 +211,7 @@ TEST_F(ViewerHelpServiceTest, MissingFileAndViewerRaiseNothingAndShowNothing)
 
     EXPECT_NO_THROW({
         service.ShowHelpTopic(&owner, kHelpTopicAboutProgram);
-        service.ShowHelpPopup(&owner, kHelpPopupRgbValue);
+        service.ShowHelpPopup(&owner, QPointF(5, 5), kHelpPopupRgbValue);
         service.OpenHelpFile(&owner);
         service.OpenWebPage(QStringLiteral("https://example.org/"));
     });
@@ -268,13 +262,14 @@ namespace chromvis {
 namespace {
 
 // The socket's directory is the user's own: named by XDG_RUNTIME_DIR, or Qt's private
-// directory when that is unset; never the shared temporary directory itself.
+// directory when that is unset; never the shared temporary directory itself. Its name is this
+// display's (offscreen here).
 TEST(RuntimeHelpSocketPath, IsInAPrivateDirectoryWithOrWithoutXdgRuntimeDir)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    EXPECT_EQ(RuntimeHelpSocketPath(), runtime.filePath(QStringLiteral("chromvis-help")));
+    EXPECT_EQ(RuntimeHelpSocketPath(), runtime.filePath(QStringLiteral("chromvis-help-offscreen")));
 
     qunsetenv("XDG_RUNTIME_DIR");
     const QString path = RuntimeHelpSocketPath();

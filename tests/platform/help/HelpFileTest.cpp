@@ -1,4 +1,4 @@
-#include "helpviewer/HelpFile.h"
+#include "platform/help/HelpFile.h"
 
 #include <gtest/gtest.h>
 

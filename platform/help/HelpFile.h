@@ -1,7 +1,8 @@
 #pragma once
 // The help file: a UTF-8 text of our own format (docs/help-format.md) with a contents page,
 // topics and popups, each keyed by a context number. Standard C++ only, so the parser
-// builds without the toolkit and can be fed arbitrary bytes by a fuzzer.
+// builds without the toolkit and can be fed arbitrary bytes by a fuzzer. The viewer reads it
+// for its help window, the program for its popups.
 //
 // The parser never throws on content, keeps memory proportional to its (bounded) input and
 // drops what it cannot read: a broken section is skipped and reported, the rest is kept.
@@ -23,6 +24,13 @@ inline constexpr std::size_t kMaxHelpFileBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxHelpTitleBytes = 200;
 // After this many errors only a closing note is added.
 inline constexpr std::size_t kMaxHelpFileErrors = 50;
+
+// How the bodies are shown, in the viewer's pages and the program's popups alike: Qt's defaults
+// are sized for web pages, and the help reads better a step smaller.
+inline constexpr char kHelpStyleSheet[] =
+    "h1 { font-size: x-large; margin-bottom: 8px; }"
+    "h2 { font-size: large; margin-top: 14px; }"
+    "h3 { font-size: medium; margin-top: 10px; }";
 
 struct HelpEntry {
     std::string title;  // plain text; empty for popups
