@@ -4,6 +4,8 @@
 #include "platform/Modality.h"
 
 #include <QAbstractButton>
+#include <QAccessibleObject>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 namespace chromvis {
@@ -37,7 +40,9 @@ QAccessible::Role RoleOf(QWidget* widget, const AccessibleTraits& traits)
 }
 
 // One part drawn inside a control, such as a cell of a picture: a child without a widget.
-class PartAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+class PartAccessible final : public QAccessibleInterface,
+                             public QAccessibleActionInterface,
+                             public QAccessibleTableCellInterface {
 public:
     PartAccessible(QWidget* control, int index) : m_control(control), m_index(index) {}
 
@@ -59,6 +64,7 @@ public:
     {
         if (!isValid()) return {};
         const QRect local = Traits()->parts.rect(m_index);
+        if (local.isEmpty()) return {};
         return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
     }
     QAccessible::Role role() const override { return isValid() ? Traits()->parts.role : QAccessible::NoRole; }
@@ -71,23 +77,36 @@ public:
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface && isValid() && Traits()->parts.columns > 0)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
     }
 
     // Like the mouse, a screen reader cannot press a part beneath a modal window or a popup.
     QStringList actionNames() const override
     {
-        return isValid() && TakesInput(m_control) ? QStringList{pressAction()} : QStringList{};
+        return isValid() && Traits()->parts.press && TakesInput(m_control) ? QStringList{pressAction()} : QStringList{};
     }
     void doAction(const QString& name) override
     {
-        if (name != pressAction() || !isValid() || !TakesInput(m_control)) return;
+        if (name != pressAction() || actionNames().isEmpty()) return;
         PressLater(m_control, [control = m_control, index = m_index] {
             if (AccessibleTraits* traits = control ? AccessibleTraits::Find(control) : nullptr)
-                traits->parts.press(index);
+                if (traits->parts.press) traits->parts.press(index);
         });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    // A cell of a table: where it stands, one row and one column wide, never selected.
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return isValid() ? m_index % Traits()->parts.columns : -1; }
+    int rowIndex() const override { return isValid() ? m_index / Traits()->parts.columns : -1; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
 
 private:
     AccessibleTraits* Traits() const { return AccessibleTraits::Find(m_control); }
@@ -98,7 +117,7 @@ private:
 
 // A control with traits: its role and press action, its children without the decorative
 // ones, and the parts drawn inside it after them.
-class TraitsAccessible final : public QAccessibleWidget {
+class TraitsAccessible final : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TraitsAccessible(QWidget* widget)
         : QAccessibleWidget(widget, RoleOf(widget, *AccessibleTraits::Find(widget)))
@@ -151,6 +170,44 @@ public:
         return nullptr;
     }
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface && Traits().parts.columns > 0)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // A table of parts: its size and its cells; nothing in it is selected or has headers.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        const int columns = Traits().parts.columns;
+        if (row < 0 || column < 0 || column >= columns || row >= rowCount()) return nullptr;
+        return Part(row * columns + column);
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int) const override { return {}; }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return Traits().parts.columns; }
+    int rowCount() const override
+    {
+        const AccessibleTraits::Parts& parts = Traits().parts;
+        return parts.columns > 0 ? (parts.count + parts.columns - 1) / parts.columns : 0;
+    }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
     // A control beneath a modal window or a popup offers nothing, as a disabled one does: so a
     // screen reader's press is refused there, as a click is.
     QStringList actionNames() const override
@@ -171,6 +228,15 @@ public:
         QAccessibleWidget::doAction(name);
     }
 
+    QAccessibleInterface* Part(int index) const
+    {
+        if (index < 0 || index >= Traits().parts.count) return nullptr;
+        if (int(m_partIds.size()) < Traits().parts.count) m_partIds.resize(Traits().parts.count, 0);
+        if (!m_partIds[index])
+            m_partIds[index] = QAccessible::registerAccessibleInterface(new PartAccessible(widget(), index));
+        return QAccessible::accessibleInterface(m_partIds[index]);
+    }
+
 private:
     const AccessibleTraits& Traits() const { return *AccessibleTraits::Find(widget()); }
 
@@ -187,19 +253,55 @@ private:
         return listed;
     }
 
-    QAccessibleInterface* Part(int index) const
-    {
-        if (index >= Traits().parts.count) return nullptr;
-        if (int(m_partIds.size()) < Traits().parts.count) m_partIds.resize(Traits().parts.count, 0);
-        if (!m_partIds[index])
-            m_partIds[index] = QAccessible::registerAccessibleInterface(new PartAccessible(widget(), index));
-        return QAccessible::accessibleInterface(m_partIds[index]);
-    }
-
     mutable std::vector<QAccessible::Id> m_partIds;
 };
 
+// The application as a screen reader sees it. The toolkit leaves its popup windows out of the
+// application's windows, so an open popup menu has no place in the tree, and Orca takes it for
+// a dead object and ignores it as it opens. Here open popup menus follow the other windows.
+class ApplicationAccessible final : public QAccessibleApplication {
+public:
+    int childCount() const override { return int(Windows().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const std::vector<QObject*> windows = Windows();
+        const auto found = std::find(windows.begin(), windows.end(), child ? child->object() : nullptr);
+        return found == windows.end() || !child ? -1 : int(found - windows.begin());
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const std::vector<QObject*> windows = Windows();
+        return index >= 0 && index < int(windows.size()) ? QAccessible::queryAccessibleInterface(windows[index])
+                                                         : nullptr;
+    }
+
+private:
+    std::vector<QObject*> Windows() const
+    {
+        std::vector<QObject*> windows;
+        for (int i = 0; i < QAccessibleApplication::childCount(); ++i)
+            if (QAccessibleInterface* each = QAccessibleApplication::child(i)) windows.push_back(each->object());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMenu*>(top) && top->isVisible()) windows.push_back(top);
+        return windows;
+    }
+};
+
 }  // namespace
+
+void ListPopupMenusAmongWindows()
+{
+    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(qApp);
+    if (dynamic_cast<ApplicationAccessible*>(existing)) return;
+    if (existing) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
+    QAccessible::registerAccessibleInterface(new ApplicationAccessible);
+}
+
+QAccessibleInterface* AccessiblePart(QWidget* control, int index)
+{
+    auto* traits = dynamic_cast<TraitsAccessible*>(QAccessible::queryAccessibleInterface(control));
+    return traits ? traits->Part(index) : nullptr;
+}
 
 void UseTraitsInterface(QWidget* control)
 {

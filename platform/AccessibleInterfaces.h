@@ -1,6 +1,7 @@
 #pragma once
 // The interfaces through which assistive technology sees controls that carry
 // AccessibleTraits; every other control keeps the toolkit's own.
+class QAccessibleInterface;
 class QWidget;
 
 namespace chromvis {
@@ -9,5 +10,11 @@ namespace chromvis {
 // toolkit asks its own factory before any installed one for its own classes, so the
 // interface is registered for the control directly.
 void UseTraitsInterface(QWidget* control);
+
+// Lists open popup menus among the application's windows, where a screen reader looks for them.
+void ListPopupMenusAmongWindows();
+
+// The interface of part `index` of `control`'s exposed parts, or nullptr.
+QAccessibleInterface* AccessiblePart(QWidget* control, int index);
 
 }  // namespace chromvis

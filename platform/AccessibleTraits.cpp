@@ -30,9 +30,9 @@ AccessibleTraits& TraitsOf(QWidget* control)
 
 void SetAccessibleRole(QWidget* control, QAccessible::Role role) { TraitsOf(control).role = role; }
 
-void MarkDecorative(QWidget* control)
+void MarkDecorative(QWidget* control, bool decorative)
 {
-    TraitsOf(control).decorative = true;
+    TraitsOf(control).decorative = decorative;
     if (QWidget* container = control->parentWidget()) TraitsOf(container);
 }
 

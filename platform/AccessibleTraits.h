@@ -15,13 +15,16 @@ namespace chromvis {
 class AccessibleTraits : public QObject {
 public:
     // Parts drawn inside a control: `count` of them, in reading order. `name` and `rect`
-    // (pixels relative to the control) describe part i; `press` runs what a mouse does to it.
+    // (pixels relative to the control) describe part i; `press`, where set, runs what a mouse
+    // does to it. With `columns` above 0 the control is a table of that many columns and the
+    // parts are its cells, row by row.
     struct Parts {
         int count = 0;
         QAccessible::Role role = QAccessible::Button;
         std::function<QString(int)> name;
         std::function<QRect(int)> rect;
         std::function<void(int)> press;
+        int columns = 0;
     };
 
     // The traits of `control`, or nullptr when it has none.
@@ -40,8 +43,9 @@ private:
 // Reports `control` in the role `role` instead of the toolkit's guess.
 void SetAccessibleRole(QWidget* control, QAccessible::Role role);
 
-// Leaves `control` out of what assistive technology sees: its container does not list it.
-void MarkDecorative(QWidget* control);
+// Leaves `control` out of what assistive technology sees, or (`decorative` false) lists it
+// again: its container does not list a decorative control.
+void MarkDecorative(QWidget* control, bool decorative = true);
 
 // Gives `control` the role `role` and a press action that runs `press`, after the request
 // that asked for it has been answered (so a modal window opened by it cannot hold the

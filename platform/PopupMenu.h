@@ -20,7 +20,10 @@ public:
         bool isDefault = false;      // drawn bold
     };
 
-    explicit PopupMenu(QString name, std::vector<Item> items) : m_name(std::move(name)), m_items(std::move(items)) {}
+    // `title` is what a screen reader calls the menu; nothing shows it.
+    PopupMenu(QString name, QString title, std::vector<Item> items)
+        : m_name(std::move(name)), m_title(std::move(title)), m_items(std::move(items))
+    {}
 
     // Pops the menu up with its left edge at `twips` (client twips of `window`) and waits until
     // it closes. When an item was chosen, its click runs before Show returns.
@@ -28,6 +31,7 @@ public:
 
 private:
     QString m_name;
+    QString m_title;
     std::vector<Item> m_items;
 };
 

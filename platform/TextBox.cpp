@@ -1,5 +1,7 @@
 #include "platform/TextBox.h"
 
+#include "platform/TextBoxAccessible.h"
+
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <QValidator>
@@ -65,6 +67,7 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
     // Text composed by an input method would bypass the key filter.
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setValidator(new EditCheck(this, [this](QString& text, int& cursor) { LimitInsertion(text, cursor); }));
+    UseTextBoxInterface(this);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_textBefore = text;
         RestoreLimitOnceShortEnough();

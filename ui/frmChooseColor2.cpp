@@ -84,6 +84,9 @@ void frmChooseColor2::CreateControls()
     picColor->SetBackColor(0x00FFFFFF);
     picColor->setCursor(Qt::UpArrowCursor);
     picColor->setAccessibleName(QStringLiteral("Farbpalette"));
+    // The grid takes the focus, though it answers no key: so a screen reader follows into the
+    // window as it opens and finds itself on the colors.
+    picColor->setFocusPolicy(Qt::StrongFocus);
 
     MarkDecorative(imgTop);
     MarkDecorative(imgLogo);
@@ -101,16 +104,21 @@ void frmChooseColor2::ConnectHandlers()
     cancel.Click = [this] { lblCancel_Click(); };
     ControlEvents::Of(picColor).MouseUp = [this](const MouseArgs& a) { picColor_MouseUp(a); };
     // Each cell, pressed by a screen reader, is picked as a release at its centre picks it.
-    ExposeParts(picColor, {kPaletteCellCount, QAccessible::Button, CellName, CellRect, [this](int index) {
+    // A table of 36 rows and 6 columns to a screen reader.
+    SetAccessibleRole(picColor, QAccessible::Table);
+    ExposeParts(picColor, {kPaletteCellCount, QAccessible::Cell, CellName, CellRect,
+                           [this](int index) {
                                const PaletteCell cell = GetPaletteCell(index);
                                picColor_MouseUp({1, 0, (cell.Left + cell.Right) / 2.0, (cell.Top + cell.Bottom) / 2.0});
-                           }});
+                           },
+                           kPaletteColumns});
 }
 
 void frmChooseColor2::Form_Load()
 {
     CenterOnScreen(this);
     DrawPalette();
+    picColor->setFocus();
 }
 
 void frmChooseColor2::DrawPalette()
@@ -155,6 +163,7 @@ void frmChooseColor2::lblCancel_Click() { done(QDialog::Rejected); }
 void frmChooseColor2::picColor_MouseUp(const MouseArgs& args)
 {
     m_owner.Logic().PickPaletteColor(args.x, args.y);
+    m_owner.TellColor();
     done(QDialog::Accepted);
 }
 

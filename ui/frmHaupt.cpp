@@ -10,6 +10,7 @@
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProgramTexts.h"
+#include "platform/SpokenResult.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "platform/UserFeedback.h"
@@ -164,13 +165,13 @@ void frmHaupt::CreateControls()
 
 void frmHaupt::ConnectHandlers()
 {
-    // A screen reader speaks a change of the focused control's description: so the pressed
-    // conversion button tells the new color. Once the writes of a conversion are all done,
-    // so that it is told once, not box by box.
+    // The conversion buttons describe the current color, for a screen reader's "where am I";
+    // once the writes of a change are all done, not box by box.
     m_describeColor = new QTimer(this);
     m_describeColor->setSingleShot(true);
     m_describeColor->setInterval(0);
     connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToButtons);
+    m_spokenResult = new SpokenResult(this);
     ControlEvents::PrepareWindow(this);
     m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
     ControlEvents::Of(this).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
@@ -229,8 +230,14 @@ void frmHaupt::Form_Load()
 
 void frmHaupt::DescribeColorToButtons()
 {
-    const QString color = DescribeColor(txtHTML_Code->text(), txtRed->text(), txtGreen->text(), txtBlue->text());
+    const QString color = DescribeColor(m_logic.State());
     for (QPushButton* button : {cmdGetHTML, cmdGetRGB}) button->setAccessibleDescription(color);
+}
+
+void frmHaupt::TellColor()
+{
+    DescribeColorToButtons();
+    m_spokenResult->Tell(DescribeColor(m_logic.State()));
 }
 
 void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)
@@ -275,7 +282,7 @@ void frmHaupt::lblHelp_Click()
 {
     lblHelp->setText(lblHelp->text() + QStringLiteral(" >"));
     const PopupMenu mnuHelp(
-        QStringLiteral("mnuHelp"),
+        QStringLiteral("mnuHelp"), QStringLiteral("Hilfe"),
         {
             {QStringLiteral("mnuHelp_Contents"), QStringLiteral("Inhalt"), [this] { mnuHelp_Contents_Click(); },
              QKeySequence(Qt::Key_F1), true},
@@ -302,11 +309,21 @@ void frmHaupt::mnuHelp_Support_Click() { m_help.OpenWebPage(kMakerWebAddress); }
 
 void frmHaupt::mnuHelp_Faq_Click() { m_help.ShowHelpTopic(this, kHelpTopicFaq); }
 
-void frmHaupt::cmdGetHTML_Click() { GetHtmlCode(); }
+void frmHaupt::cmdGetHTML_Click()
+{
+    GetHtmlCode();
+    TellColor();
+}
 
 void frmHaupt::GetHtmlCode() { m_logic.GetHtmlCode(); }
 
-void frmHaupt::cmdGetRGB_Click() { m_logic.cmdGetRGB_Click(); }
+// A code refused with a message has no result to tell: the message says it.
+void frmHaupt::cmdGetRGB_Click()
+{
+    const int messagesBefore = m_messagesShown;
+    m_logic.cmdGetRGB_Click();
+    if (m_messagesShown == messagesBefore) TellColor();
+}
 
 void frmHaupt::cmdExit_Click() { close(); }
 
@@ -353,6 +370,7 @@ void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
 
 void frmHaupt::ShowMessage(const std::string& prompt, MessageStyle style, const std::string& title)
 {
+    ++m_messagesShown;
     ShowMessageBox(QString::fromStdString(prompt), style, QString::fromStdString(title));
 }
 

@@ -18,6 +18,7 @@ namespace chromvis {
 class HelpService;
 class KeyPreview;
 class PictureBox;
+class SpokenResult;
 class TextBox;
 
 class frmHaupt : public QWidget, private WindowOps {
@@ -37,6 +38,9 @@ public:
 
     // The color logic behind this window's boxes; the palette window writes through it.
     ColorLogic& Logic() { return m_logic; }
+
+    // Tells a screen reader the current color as the result of a conversion or a pick.
+    void TellColor();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +85,8 @@ private:
     ColorLogic m_logic;
     KeyPreview* m_keyPreview = nullptr;
     QTimer* m_describeColor = nullptr;
+    SpokenResult* m_spokenResult = nullptr;
+    int m_messagesShown = 0;
 
     PictureBox* picLeiste = nullptr;
     QPushButton* cmdLeiste = nullptr;

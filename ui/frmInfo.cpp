@@ -63,6 +63,8 @@ void frmInfo::CreateControls()
     imgIcon = CreateImage(this, QStringLiteral("imgIcon"), LoadPicture(QStringLiteral("palette-icon")));
     Place(imgIcon, 200, 200, 480, 480);
     imgIcon->setAccessibleName(QStringLiteral("Chromvis-Logo"));
+    // The title beside it says what the logo shows.
+    MarkDecorative(imgIcon);
     new AutomaticDrag(imgIcon, LoadPicture(QStringLiteral("cassette")));
 
     // 1140 rather than 1050 twips wide: "Chromvis" in 12 point bold needs 74 pixels.
@@ -206,7 +208,7 @@ void frmInfo::closeEvent(QCloseEvent* event)
 void frmInfo::cmdMehrInfo_Click()
 {
     const PopupMenu mnuMore_Info(
-        QStringLiteral("mnuMore_Info"),
+        QStringLiteral("mnuMore_Info"), QStringLiteral("Mehr"),
         {
             {QStringLiteral("mnuAbout_App"), QStringLiteral("&Über Chromvis"), [this] { mnuAbout_App_Click(); }},
             {QStringLiteral("mnuAbout_License"), QStringLiteral("&Copyright"), [this] { mnuAbout_License_Click(); }},
@@ -241,10 +243,12 @@ void frmInfo::SetLinkLook(QLabel* link, LinkLook look)
     }
 }
 
+// A fact the computer does not tell leaves its label empty, and a screen reader skips it.
 void frmInfo::SetFactCaption(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->setAccessibleName(text);
+    MarkDecorative(label, text.trimmed().isEmpty());
 }
 
 void frmInfo::SetOsCaption(const QString& text) { SetFactCaption(lblOS, text); }
@@ -259,6 +263,7 @@ void frmInfo::SetMemoryCaption(const QString& text)
     // left leaves no room to grow into.
     SetCaptionFittingWidth(lblTotalPhys, text);
     lblTotalPhys->setAccessibleName(text);
+    MarkDecorative(lblTotalPhys, text.trimmed().isEmpty());
 }
 
 }  // namespace chromvis

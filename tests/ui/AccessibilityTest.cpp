@@ -131,9 +131,13 @@ private slots:
         QStringList items;
         bool answered = false;
         WindowWatch watch;
+        QString menuName;
+        int indexInApplication = -1;
         watch.OnPopup([&](QMenu* menu) {
             captionWhileOpen = label->text();
             for (QAction* action : menu->actions()) items << action->text();
+            menuName = Accessible(menu)->text(QAccessible::Name);
+            indexInApplication = Accessible(qApp)->indexOfChild(Accessible(menu));
             // Chosen through the menu's own accessible item, as a screen reader chooses it.
             QAccessibleInterface* menuIface = Accessible(menu);
             for (int i = 0; i < menuIface->childCount(); ++i)
@@ -143,6 +147,9 @@ private slots:
         });
         Press(Accessible(label));
         QTRY_VERIFY(answered);
+        // A screen reader finds the open menu by its name among the application's windows.
+        QCOMPARE(menuName, QStringLiteral("Hilfe"));
+        QVERIFY(indexInApplication >= 0);
         QTRY_COMPARE(help->Log(), QStringList{QStringLiteral("ShowHelpTopic frmHaupt %1").arg(kHelpTopicFaq)});
         QCOMPARE(captionWhileOpen, QStringLiteral("Hilfe >"));
         QCOMPARE(items, (QStringList{"Inhalt", "", "Support", "FAQ"}));
@@ -189,6 +196,97 @@ private slots:
         QCOMPARE(getHtml->text(QAccessible::Description), getRgb->text(QAccessible::Description));
     }
 
+    // Half-typed codes and components the logic refused are no color: the description stays the
+    // preview's color, its code and components agreeing.
+    void conversionButtonsDescribeTheColorThePreviewShows()
+    {
+        QAccessibleInterface* getHtml = Accessible(FindControl(main.get(), "cmdGetHTML"));
+        auto* red = FindControl<QLineEdit>(main.get(), "txtRed");
+        red->setFocus();
+        red->selectAll();
+        QTest::keyClicks(red, "200");
+        QTRY_COMPARE(getHtml->text(QAccessible::Description), QStringLiteral("#C80000, Rot 200, Grün 0, Blau 0"));
+        auto* html = FindControl<QLineEdit>(main.get(), "txtHTML_Code");
+        html->setFocus();
+        html->selectAll();
+        QTest::keyClicks(html, "#12");
+        QTest::qWait(20);
+        QCOMPARE(getHtml->text(QAccessible::Description), QStringLiteral("#C80000, Rot 200, Grün 0, Blau 0"));
+    }
+
+    // The result of a conversion is told by the window's notification, the last of its children,
+    // which has no size; a code refused with a message tells nothing new.
+    void resultsAreToldByTheWindowsNotification()
+    {
+        QAccessibleInterface* window = Accessible(main.get());
+        QAccessibleInterface* notification = window->child(window->childCount() - 1);
+        QVERIFY(notification);
+        QCOMPARE(notification->role(), QAccessible::Notification);
+        QVERIFY(notification->rect().isEmpty());
+        QCOMPARE(window->indexOfChild(notification), window->childCount() - 1);
+
+        auto* green = FindControl<QLineEdit>(main.get(), "txtGreen");
+        green->setFocus();
+        green->selectAll();
+        QTest::keyClicks(green, "51");
+        QCOMPARE(notification->text(QAccessible::Name), QString());  // typing is no result
+        FindControl<QPushButton>(main.get(), "cmdGetHTML")->click();
+        QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("#003300, Rot 0, Grün 51, Blau 0"));
+
+        auto* html = FindControl<QLineEdit>(main.get(), "txtHTML_Code");
+        html->setFocus();
+        html->selectAll();
+        QTest::keyClicks(html, "#12");
+        FindControl<QPushButton>(main.get(), "cmdGetRGB")->click();
+        QCOMPARE(feedback->messages.size(), std::size_t{1});
+        QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("#003300, Rot 0, Grün 51, Blau 0"));
+        html->selectAll();
+        QTest::keyClicks(html, "#ff8001");
+        FindControl<QPushButton>(main.get(), "cmdGetRGB")->click();
+        QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("#FF8001, Rot 255, Grün 128, Blau 1"));
+
+        frmChooseColor2 palette(*main);
+        palette.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&palette));
+        Press(Accessible(FindControl(&palette, "picColor"))->child(2 * 6 + 3));
+        QTRY_VERIFY(!palette.isVisible());
+        QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("#660099, Rot 102, Grün 0, Blau 153"));
+    }
+
+    // Orca reads a box's line run by run of its attributes; a run must cover the whole text.
+    void boxesTellTheirTextWhole_data()
+    {
+        QTest::addColumn<QByteArray>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("code") << QByteArray("txtHTML_Code") << QStringLiteral("#000000");
+        QTest::newRow("component") << QByteArray("txtRed") << QStringLiteral("255");
+    }
+
+    void boxesTellTheirTextWhole()
+    {
+        QFETCH(QByteArray, box);
+        QFETCH(QString, text);
+        auto* edit = FindControl<QLineEdit>(main.get(), box.constData());
+        edit->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        QAccessibleTextInterface* iface = Accessible(edit)->textInterface();
+        QVERIFY(iface);
+        QCOMPARE(iface->characterCount(), text.size());
+        for (int offset : {0, int(text.size()) - 1, int(text.size())}) {
+            int start = -1, end = -1;
+            iface->attributes(offset, &start, &end);
+            QCOMPARE((std::pair{start, end}), (std::pair{0, int(text.size())}));
+            QCOMPARE(iface->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), text);
+        }
+        int start = -1, end = -1;
+        iface->selection(0, &start, &end);
+        QCOMPARE(iface->text(start, end), text);
+        QCOMPARE(Accessible(edit)->text(QAccessible::Value), text);
+        QVERIFY(!iface->characterRect(0).isEmpty());
+        QVERIFY(iface->characterRect(1).left() > iface->characterRect(0).left());
+    }
+
     void paletteOffersItsCellsInGridOrder()
     {
         frmChooseColor2 palette(*main);
@@ -204,12 +302,26 @@ private slots:
                  QStringLiteral("#FF66FF, Rot 255, Grün 102, Blau 255"));
         QCOMPARE(grid->child(215)->text(QAccessible::Name), QStringLiteral("#FFFFFF, Rot 255, Grün 255, Blau 255"));
 
+        // The grid holds the focus as the window opens, and is a table of 36 rows and 6 columns.
+        QCOMPARE(palette.focusWidget(), gridWidget);
+        QCOMPARE(grid->role(), QAccessible::Table);
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), kPaletteRows);
+        QCOMPARE(table->columnCount(), kPaletteColumns);
+        QCOMPARE(table->cellAt(17, 5), grid->child(17 * 6 + 5));
+        QCOMPARE(table->cellAt(kPaletteRows, 0), nullptr);
+        QCOMPARE(table->cellAt(0, kPaletteColumns), nullptr);
+
         // Each cell is where its name says: a release at the middle of its rectangle picks that color.
         for (int i = 0; i < grid->childCount(); ++i) {
             QAccessibleInterface* cell = grid->child(i);
-            QCOMPARE(cell->role(), QAccessible::Button);
+            QCOMPARE(cell->role(), QAccessible::Cell);
             QCOMPARE(cell->parent(), grid);
             QCOMPARE(grid->indexOfChild(cell), i);
+            QAccessibleTableCellInterface* place = cell->tableCellInterface();
+            QVERIFY(place);
+            QCOMPARE((std::pair{place->rowIndex(), place->columnIndex()}), (std::pair{i / 6, i % 6}));
             const QPoint local = gridWidget->mapFromGlobal(cell->rect().center());
             const PaletteColor color = GetPaletteColorAt(PixelsToTwips(local.x()), PixelsToTwips(local.y()));
             QCOMPARE(cell->text(QAccessible::Name).section(QLatin1String(", "), 1),
@@ -292,6 +404,10 @@ private slots:
         const QStringList tree = Tree(Accessible(&about));
         QVERIFY(tree.filter(QRegularExpression(QStringLiteral("^Trennlinie/"))).isEmpty());
         QVERIFY(tree.contains(QStringLiteral("Ada Lovelace/%1").arg(int(QAccessible::StaticText))));
+        // The logo repeats the title beside it; the company, which the store does not know, is an
+        // empty label: neither is listed.
+        QVERIFY2(tree.filter(QRegularExpression(QStringLiteral("^(Chromvis-Logo)?/"))).isEmpty(),
+                 qPrintable(tree.join(QLatin1String(", "))));
     }
 };
 

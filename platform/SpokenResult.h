@@ -1,0 +1,39 @@
+#pragma once
+// Tells a screen reader a result that no focused control shows: the color a conversion
+// button or the palette made. A screen reader speaks the focused control's changes, but the
+// toolkit's bridge sends a changed name or description without its text, and the screen
+// reader rejects that. So the window lists a notification last among its accessible children,
+// and a result shows it anew; screen readers speak a notification whenever it shows. It has
+// no size and draws nothing.
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class QWidget;
+
+namespace chromvis {
+
+class SpokenResult : public QObject {
+public:
+    explicit SpokenResult(QWidget* window);
+
+    // Speaks `text` once the window is active again (a closing modal window hands the
+    // activation back a moment later, and the screen reader first tells where the focus is),
+    // at once if it is, and after a short wait if no activation comes.
+    void Tell(const QString& text);
+
+    const QString& Text() const { return m_text; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowNotification();
+
+    QWidget* m_window;
+    QString m_text;
+    QTimer* m_noActivation;
+    bool m_waiting = false;
+};
+
+}  // namespace chromvis
