@@ -354,11 +354,11 @@ def path_palette_followed(speech, state):
     if not wait_until(lambda: visible(PALETTE), 3.0):
         speech.settle(start)
         raise Failed("the palette did not open")
+    state["palette_open"] = True
     hit = speech.wait(start, PALETTE_SPOKEN, WINDOW_SPOKEN)
     lines = speech.settle(start)
     if not hit:
         raise Failed("palette open, Orca did not speak it; heard: " + heard_text(lines))
-    state["palette_open"] = True
     return "after {:.2f} s: {}".format(hit[0] - start, hit[1][:60])
 
 
@@ -549,7 +549,11 @@ def check(program, rundir):
             except Failed as failure:
                 results[name] = {"passed": False, "detail": str(failure)}
                 speech.mark("FAILED: " + str(failure))
-                if not back_to_main(speech):
+                # An open palette that Orca did not announce can still be used: the pick is a
+                # path of its own.
+                if name == "palette_followed" and state.get("palette_open"):
+                    pass
+                elif not back_to_main(speech):
                     speech.mark("the main window did not come back")
             results[name]["window"] = [began, time.time()]
     except Failed as failure:
