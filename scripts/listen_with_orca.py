@@ -58,7 +58,7 @@ class Failed(Exception):
 
 def decode(line):
     """speech-dispatcher's generic module writes UTF-8 under a UTF-8 locale of its language and
-    Latin-1 otherwise; Latin-1 German is never valid UTF-8."""
+    Latin-1 otherwise; German in Latin-1 is not valid UTF-8 (an umlaut's byte stands alone)."""
     try:
         return line.decode("utf-8")
     except UnicodeDecodeError:
