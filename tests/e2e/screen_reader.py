@@ -172,10 +172,16 @@ try:
     index = random.randrange(216)
     press(find(main, "Farbe wählen", "push button"))
     palette = wait_for("the palette window", lambda: top_level("Farbe auswählen", "dialog"))
-    grid = find(palette, "Farbpalette", "panel")
+    grid = find(palette, "Farbpalette", "table")
+    table = grid.queryTable()
+    if (table.nRows, table.nColumns) != (36, 6):
+        fail("the palette is a table of {} rows and {} columns".format(table.nRows, table.nColumns))
     cells = [grid.getChildAtIndex(i) for i in range(grid.childCount)]
-    if len(cells) != 216 or any(c.getRoleName() != "push button" for c in cells):
+    if len(cells) != 216 or any(c.getRoleName() != "table cell" for c in cells):
         fail("the palette offers {} cells".format(len(cells)))
+    if (table.getRowAtIndex(index), table.getColumnAtIndex(index)) != divmod(index, 6):
+        fail("cell {} stands in row {}, column {}".format(index, table.getRowAtIndex(index),
+                                                          table.getColumnAtIndex(index)))
     cell_name = cells[index].name
     print("picking cell {}: {}".format(index, cell_name))
     named = re.fullmatch(r"(#[0-9A-F]{6}), Rot (\d+), Grün (\d+), Blau (\d+)", cell_name)
