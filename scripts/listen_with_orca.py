@@ -82,7 +82,8 @@ class Speech:
                 f.seek(offset)
                 data = f.read()
             if data:
-                now, clock = time.monotonic(), time.strftime("%H:%M:%S.{:03d}").format(int(time.time() % 1 * 1000))
+                now, wall = time.monotonic(), time.time()
+                clock = time.strftime("%H:%M:%S", time.localtime(wall)) + ".{:03d}".format(int(wall % 1 * 1000))
                 offset += len(data)
                 *complete, rest = (rest + data).split(b"\n")
                 with self.lock:
@@ -515,14 +516,20 @@ def path_help_popup(speech, state):
 
 
 def back_to_main(speech):
-    """After a failed path: Escape, then the window manager's close (the palette takes no
-    Escape), until only the main window is left, as a user would."""
+    """After a failed path, as a user would: Escape, then the window manager's close (the
+    palette takes no Escape), until only the main window is left; then Tab and Shift+Tab, since
+    Orca leaves its flat review only on a focus change it presents (after a pick it can keep
+    reviewing the closed palette)."""
     for key in ("Escape", "alt+F4", "alt+F4"):
         if not any(visible(t) for t in (PALETTE, ABOUT, POPUP)):
-            return True
+            break
         press(key)
         wait_until(lambda: not any(visible(t) for t in (PALETTE, ABOUT, POPUP)), 1.5)
-    return not any(visible(t) for t in (PALETTE, ABOUT, POPUP))
+    if any(visible(t) for t in (PALETTE, ABOUT, POPUP)):
+        return False
+    for key in ("Tab", "shift+Tab"):
+        speech.settle(press(key))
+    return True
 
 
 def check(program, rundir):

@@ -100,6 +100,9 @@ sys.exit(main())" "$debuglog" >"$work/orca.log" 2>&1 & orca=$!
       status=0
       if [ -s "$spoken" ]; then "$@" || status=$?; else echo "Orca did not start." >&2; status=1; fi
       kill $orca $speechd $wm $launcher 2>/dev/null
+      # Orca can hang in its shutdown, waiting on an application that is gone.
+      for _ in $(seq 50); do kill -0 $orca 2>/dev/null || break; sleep 0.1; done
+      kill -9 $orca 2>/dev/null
       wait $orca $speechd $wm $launcher 2>/dev/null
       exit $status' session "$work" "$spoken" "$debuglog" "$@" 2> >(grep -v "^dbus-daemon" >&2)
   ) || status=$?
