@@ -19,13 +19,12 @@ namespace {
 
 // Orca 43's click is often two at once: it finds at once that the pointer has not moved (the
 // registry that moves it waits for Orca's answer to the very key) and clicks again a pixel
-// beside. The second press, outside the menu the first one opened, would close it at once. No
-// hand clicks again this soon after the menu shows, so such a press, and its release, are
-// the opening click repeated and go nowhere.
+// beside. The second press, outside the menu the first one opened, would close it, and its
+// release open the menu anew. As the second half of a double click on the control, within the
+// toolkit's double-click interval and distance of the menu's showing, such a press and its
+// release go nowhere.
 class RepeatedClickGuard final : public QObject {
 public:
-    static constexpr int kRepeatedClickMs = 50;
-
     explicit RepeatedClickGuard(QMenu* menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
 
 protected:
@@ -40,10 +39,12 @@ protected:
         case QEvent::MouseButtonDblClick: {
             const auto& mouse = static_cast<const QMouseEvent&>(*event);
             const QPoint at = mouse.globalPosition().toPoint();
-            const bool repeated = m_shown.isValid() && m_shown.elapsed() < kRepeatedClickMs &&
+            const QStyleHints* hints = QGuiApplication::styleHints();
+            const bool repeated = m_shown.isValid() && m_shown.elapsed() < hints->mouseDoubleClickInterval() &&
                                   !m_menu->geometry().contains(at) &&
-                                  (at - m_opener).manhattanLength() <=
-                                      QGuiApplication::styleHints()->mouseDoubleClickDistance();
+                                  qAbs(at.x() - m_opener.x()) <= hints->mouseDoubleClickDistance() &&
+                                  qAbs(at.y() - m_opener.y()) <= hints->mouseDoubleClickDistance();
+            m_shown.invalidate();
             if (repeated) m_swallowing = mouse.button();
             return repeated;
         }

@@ -3,7 +3,6 @@
 #include "core/ColorCodes.h"
 #include "core/Messages.h"
 #include "platform/AccessibleTraits.h"
-#include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
 #include "platform/Modality.h"
@@ -165,12 +164,12 @@ void frmHaupt::CreateControls()
 
 void frmHaupt::ConnectHandlers()
 {
-    // The conversion buttons describe the current color, for a screen reader's "where am I";
-    // once the writes of a change are all done, not box by box.
+    // The conversion buttons and the preview describe the current color, for a screen reader's
+    // "where am I"; once the writes of a change are all done, not box by box.
     m_describeColor = new QTimer(this);
     m_describeColor->setSingleShot(true);
     m_describeColor->setInterval(0);
-    connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToButtons);
+    connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToScreenReaders);
     m_spokenResult = new SpokenResult(this);
     ControlEvents::PrepareWindow(this);
     m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
@@ -225,18 +224,24 @@ void frmHaupt::Form_Load()
 {
     CenterOnScreen(this);
     m_logic.LoadMainWindow();
-    DescribeColorToButtons();
+    DescribeColorToScreenReaders();
 }
 
-void frmHaupt::DescribeColorToButtons()
+// Each change of a description is an event a screen reader works through before the next
+// one, the result's notification among them; so only a description that differs is set.
+void frmHaupt::DescribeColorToScreenReaders()
 {
     const QString color = DescribeColor(m_logic.State());
-    for (QPushButton* button : {cmdGetHTML, cmdGetRGB}) button->setAccessibleDescription(color);
+    for (QPushButton* button : {cmdGetHTML, cmdGetRGB})
+        if (button->accessibleDescription() != color) button->setAccessibleDescription(color);
+    const QString code = QString::fromStdString(
+        HtmlCodeOf(m_logic.State().Red, m_logic.State().Green, m_logic.State().Blue));
+    if (picColor->accessibleDescription() != code) picColor->setAccessibleDescription(code);
 }
 
 void frmHaupt::TellColor()
 {
-    DescribeColorToButtons();
+    DescribeColorToScreenReaders();
     m_spokenResult->Tell(DescribeColor(m_logic.State()));
 }
 
@@ -360,10 +365,8 @@ void frmHaupt::SetBoxText(Box box, const std::string& text)
 void frmHaupt::SetPreviewColor(std::int32_t colorValue)
 {
     picColor->SetBackColor(static_cast<std::uint32_t>(colorValue));
-    // The preview tells its color to those who cannot see it.
-    const QColor color = ToQColor(static_cast<std::uint32_t>(colorValue));
-    picColor->setAccessibleDescription(QString::fromStdString(
-        HtmlCodeOf(std::uint8_t(color.red()), std::uint8_t(color.green()), std::uint8_t(color.blue()))));
+    // The preview tells its color to those who cannot see it, once the change is done.
+    m_describeColor->start();
 }
 
 void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }

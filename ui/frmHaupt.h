@@ -65,7 +65,7 @@ private:
     void mnuHelp_Support_Click();
     void mnuHelp_Faq_Click();
     void fraTrenn_MouseMove(int index, const MouseArgs&);
-    void DescribeColorToButtons();
+    void DescribeColorToScreenReaders();
 
     // Underlines `label` alone; nullptr clears all three.
     void UnderlineSideBarLabel(const QLabel* label);

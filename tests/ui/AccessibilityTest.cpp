@@ -164,14 +164,14 @@ private slots:
         red->setFocus();
         red->selectAll();
         QTest::keyClicks(red, "255");
-        QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("#FF0000"));  // the box's check colors it
+        QTRY_COMPARE(preview->text(QAccessible::Description), QStringLiteral("#FF0000"));  // the box's check colors it
 
         auto* html = FindControl<QLineEdit>(main.get(), "txtHTML_Code");
         html->setFocus();
         html->selectAll();
         QTest::keyClicks(html, "#33cc99");
         FindControl<QPushButton>(main.get(), "cmdGetRGB")->click();
-        QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("#33CC99"));
+        QTRY_COMPARE(preview->text(QAccessible::Description), QStringLiteral("#33CC99"));
     }
 
     // The pressed button tells the color its press made, once all the boxes are written.
@@ -355,7 +355,7 @@ private slots:
         QTRY_VERIFY(!palette.isVisible());
         QCOMPARE(palette.result(), int(QDialog::Accepted));
         QCOMPARE((QStringList{Text("txtRed"), Text("txtGreen"), Text("txtBlue"), Text("txtHTML_Code")}), texts);
-        QCOMPARE(Accessible(FindControl(main.get(), "picColor"))->text(QAccessible::Description), texts.last());
+        QTRY_COMPARE(Accessible(FindControl(main.get(), "picColor"))->text(QAccessible::Description), texts.last());
     }
 
     void cancelPressClosesThePaletteAndChangesNothing()

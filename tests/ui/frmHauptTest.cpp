@@ -9,10 +9,14 @@
 #include "platform/help/ViewerHelpService.h"
 
 #include <QClipboard>
+#include <QCursor>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
@@ -245,6 +249,42 @@ private slots:
         QCOMPARE(defaultItem, QStringLiteral("mnuHelp_Contents"));
         QCOMPARE(menuAt, window->mapToGlobal(TwipsPoint(770, 2360)));
         QCOMPARE(help->Log(), calls);
+    }
+
+    // A second press at the opening click's point within the double-click interval (a double
+    // click, or Orca's click, which often comes twice) leaves the menu open; a later one closes it.
+    void helpMenuStaysOpenForTheSecondHalfOfADoubleClick_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("at once") << 0 << true;
+        QTest::newRow("after the double-click interval")
+            << QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50 << false;
+    }
+
+    void helpMenuStaysOpenForTheSecondHalfOfADoubleClick()
+    {
+        QFETCH(int, waitMs);
+        QFETCH(bool, staysOpen);
+        QWidget* label = Control("lblHelp");
+        const QPoint opener = label->mapToGlobal(label->rect().center());
+        QCursor::setPos(opener);
+        bool openAfterSecondClick = false;
+        WindowWatch watch;
+        watch.OnPopup([&](QMenu* menu) {
+            QVERIFY(!menu->geometry().contains(opener));
+            QTest::qWait(waitMs);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, menu->mapFromGlobal(opener), opener, Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                QApplication::sendEvent(menu, &event);
+            }
+            openAfterSecondClick = menu->isVisible();
+            if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        Click(label);
+        QCOMPARE(openAfterSecondClick, staysOpen);
+        QCOMPARE(watch.popupsAnswered, 1);
     }
 
     void rightButtonShowsEachControlsHelpPopup()
