@@ -673,14 +673,14 @@ def walk(program):
                         return app.getChildAtIndex(i)
         return None
 
-    def find(root, name, role):
+    def find(root, name, *roles):
         stack = [root]
         while stack:
             node = stack.pop()
-            if node.name == name and node.getRoleName() == role:
+            if node.name == name and node.getRoleName() in roles:
                 return node
             stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
-        raise SystemExit("no {} {!r}".format(role, name))
+        raise SystemExit("no {} {!r}".format(" or ".join(roles), name))
 
     def focus(node):
         node.queryComponent().grabFocus()
@@ -691,7 +691,8 @@ def walk(program):
         time.sleep(pause)
 
     speech.mark("start")
-    app = subprocess.Popen([program])
+    errors = open(os.path.join(os.path.dirname(SPOKEN), "program-stderr.txt"), "w")
+    app = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=errors)
     try:
         time.sleep(6)
         main = window("Chromvis")
@@ -717,7 +718,7 @@ def walk(program):
         speech.mark("palette: Tab")
         key("Tab", 3)
         speech.mark("pick cell 107 (row 17, column 5)")
-        do(find(window(PALETTE), "Farbpalette", "panel").getChildAtIndex(107))
+        do(find(window(PALETTE), "Farbpalette", "table", "panel").getChildAtIndex(107))
         speech.mark("press Info")
         do(find(main, "Info", "push button"), pause=5)
         speech.mark("About: Tab")

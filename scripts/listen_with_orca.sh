@@ -117,6 +117,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 if [ "$runs" -eq 0 ]; then
   spoken=$(realpath -m "${2:-spoken.txt}")
+  mkdir -p "$(dirname "$spoken")"
   in_session "$scratch" "$spoken" "$(dirname "$spoken")/orca-debug.txt" \
     /usr/bin/python3 "$here/listen_with_orca.py" walk "$program" || true
   cat "$spoken"
