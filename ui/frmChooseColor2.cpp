@@ -104,6 +104,10 @@ void frmChooseColor2::ConnectHandlers()
     cancel.Click = [this] { lblCancel_Click(); };
     ControlEvents::Of(picColor).MouseUp = [this](const MouseArgs& a) { picColor_MouseUp(a); };
     // Each cell, pressed by a screen reader, is picked as a release at its centre picks it.
+    // The note labels the grid, so a screen reader reads it as the focus arrives there, even
+    // when it took the window for one it had already presented (Orca does, when the window
+    // opened before it got round to its own click).
+    lblNote->setBuddy(picColor);
     // A table of 36 rows and 6 columns to a screen reader.
     SetAccessibleRole(picColor, QAccessible::Table);
     ExposeParts(picColor, {kPaletteCellCount, QAccessible::Cell, CellName, CellRect,

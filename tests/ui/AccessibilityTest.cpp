@@ -305,6 +305,9 @@ private slots:
         // The grid holds the focus as the window opens, and is a table of 36 rows and 6 columns.
         QCOMPARE(palette.focusWidget(), gridWidget);
         QCOMPARE(grid->role(), QAccessible::Table);
+        const auto labels = grid->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), FindControl(&palette, "lblNote"));
         QAccessibleTableInterface* table = grid->tableInterface();
         QVERIFY(table);
         QCOMPARE(table->rowCount(), kPaletteRows);
