@@ -10,11 +10,7 @@ export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 # $1: what is open when the server ends ("main" or "palette").
 lose_display_with() {
   start_display
-  # The program ends here with _Exit, at whatever moment the broken connection is noticed and
-  # with everything still allocated; a leak check at that moment judges blocks that other
-  # threads hold only in their registers. The sanitizers' other checks stay on.
-  ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}leak_check_at_exit=0" \
-    "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+  "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
   APP_PID=$!
   main=$(wait_for_window "Chromvis" 10) || fail "$1: no main window"
   if [ "$1" = palette ]; then
