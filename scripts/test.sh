@@ -44,8 +44,19 @@ rm -rf "$san_logs" && mkdir -p "$san_logs"
 san_status=0
 ctest --preset sanitizer -j"$(nproc)" || san_status=$?
 lap "ctest (sanitizers)"
-if compgen -G "$san_logs/*" >/dev/null; then
-  for report in "$san_logs"/*; do echo "=== $report"; cat "$report"; done
+# A report of nothing but the known leak of Qt's accessibility bridge (tests/chaos/README.md),
+# which no suppression line can name alone, passes here as in the chaos test; any other fails.
+san_failed=false
+for report in "$san_logs"/*; do
+  [ -e "$report" ] || continue
+  if build-asan/tests/chaos/chromvis-chaos --known-leak-only "$report"; then
+    echo "Passed: the known leak of Qt's accessibility bridge ($report)."
+    continue
+  fi
+  echo "=== $report"; cat "$report"
+  san_failed=true
+done
+if $san_failed; then
   echo "Sanitizer reports above." >&2
   exit 1
 fi

@@ -7,10 +7,13 @@
 //   chromvis-chaos --program PATH --replay FILE [--out DIR]   one program start, FILE's actions
 //   chromvis-chaos --program PATH --shrink FILE [--out DIR]   FILE's actions, cut down to those
 //                                                        that still bring its fault (FILE.min)
+//   chromvis-chaos --known-leak-only REPORT...   0 when each sanitizer report holds only the
+//                                                known leak of Qt's accessibility bridge
 //
 // Status: 0 nothing found, 1 a fault (its replay file is named on standard output), 2 the run
 // could not be made (no X server, no bus).
 #include "ChaosRun.h"
+#include "SanitizerReports.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -179,6 +183,16 @@ int main(int argc, char** argv)
         } catch (const XClient::Error&) {
             return 0;  // the display ended
         }
+    }
+    // For the test command's sanitized suite: exits 0 when every report given holds only the
+    // known leak of Qt's accessibility bridge, which the chaos runs let pass too.
+    if (argc >= 3 && std::string(argv[1]) == "--known-leak-only") {
+        for (int i = 2; i < argc; ++i) {
+            std::ifstream file(argv[i]);
+            const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file || !chromvis::chaos::IsOnlyKnownLeak(report)) return 1;
+        }
+        return 0;
     }
     Options options = ParseOptions(argc, argv);
     struct sigaction stop {};
