@@ -10,9 +10,6 @@
 
 int main(int argc, char** argv)
 {
-    // Every window is drawn without OpenGL; unless told otherwise the X platform then loads
-    // none (Mesa's software driver brings all of LLVM, for nothing).
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     const auto app = chromvis::ConnectToDisplay(argc, argv, "chromvis");
     QApplication::setApplicationName(QString::fromLatin1(chromvis::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
