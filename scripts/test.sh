@@ -72,9 +72,9 @@ fi
 [ "$san_status" -eq 0 ] || exit "$san_status"
 
 # --- The chaos test: a minute of random use of the real program from the sanitizer build,
-# with and without a window manager (tests/chaos/README.md). A new seed each run, printed
-# first; CHROMVIS_CHAOS_SEED and CHROMVIS_CHAOS_SECONDS fix it and the time.
-scripts/chaos.sh "${CHROMVIS_CHAOS_SECONDS:-60}" "${CHROMVIS_CHAOS_SEED:-}"
+# with and without a window manager (tests/chaos/README.md). A new sequence each run, printed
+# first; CHROMVIS_CHAOS_SEQUENCE and CHROMVIS_CHAOS_SECONDS fix it and the time.
+scripts/chaos.sh "${CHROMVIS_CHAOS_SECONDS:-60}" "${CHROMVIS_CHAOS_SEQUENCE:-}"
 lap "chaos"
 
 # --- libFuzzer (Clang). Each target first replays its corpus in the repository (ctest),

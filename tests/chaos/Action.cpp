@@ -356,7 +356,7 @@ std::optional<Action> ParseAction(const std::string& line)
     return std::nullopt;
 }
 
-// splitmix64: a fixed generator, so that a seed means the same actions with every library.
+// splitmix64: a fixed generator, so that a sequence means the same actions with every library.
 std::uint64_t ActionGenerator::NextBits()
 {
     std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);

@@ -65,11 +65,11 @@ std::string FormatAction(const Action& action);
 // Nothing for a line that is no action.
 std::optional<Action> ParseAction(const std::string& line);
 
-// The seeded stream of actions. It depends on the seed alone, not on what the program does,
-// so a seed always yields the same actions; the weights lean toward the program's windows.
+// The stream of actions of a sequence number. It depends on the sequence alone, not on what the program does,
+// so a sequence always yields the same actions; the weights lean toward the program's windows.
 class ActionGenerator {
 public:
-    explicit ActionGenerator(std::uint64_t seed) : m_state(seed) {}
+    explicit ActionGenerator(std::uint64_t sequence) : m_state(sequence) {}
     Action Next();
 
 private:

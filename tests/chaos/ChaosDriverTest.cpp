@@ -20,13 +20,13 @@ std::string ReadFixture(const char* name)
 
 TEST(ReplayLines, EveryGeneratedActionReadsBackAsWritten)
 {
-    for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-        ActionGenerator generator(seed);
+    for (std::uint64_t sequence = 1; sequence <= 20; ++sequence) {
+        ActionGenerator generator(sequence);
         for (int i = 0; i < 2000; ++i) {
             const std::string line = FormatAction(generator.Next());
             const std::optional<Action> read = ParseAction(line);
-            ASSERT_TRUE(read) << "seed " << seed << ": " << line;
-            EXPECT_EQ(FormatAction(*read), line) << "seed " << seed;
+            ASSERT_TRUE(read) << "sequence " << sequence << ": " << line;
+            EXPECT_EQ(FormatAction(*read), line) << "sequence " << sequence;
         }
     }
 }

@@ -297,7 +297,7 @@ std::vector<std::string> ChaosRun::ProgramEnvironment() const
     };
 }
 
-bool ChaosRun::StartProgram(std::uint64_t seed)
+bool ChaosRun::StartProgram(std::uint64_t sequence)
 {
     ++m_starts;
     if (m_instance.openbox) ++m_startsWithOpenbox;
@@ -316,20 +316,20 @@ bool ChaosRun::StartProgram(std::uint64_t seed)
             if (m_instance.status)
                 Record("crash", "the program ended while it started, with " + DescribeStatus(*m_instance.status),
                        "crash at start");
-            EndInstance(seed);
+            EndInstance(sequence);
             return false;
         }
         for (const Seen& seen : Look())
             if (seen.role == Target::Main && seen.viewable) {
                 WaitForQuiet(200, kQuietAtMostMs);
                 if (Barrier()) return true;
-                EndInstance(seed);
+                EndInstance(sequence);
                 return false;
             }
     }
     Record("hang", "no main window within " + std::to_string(kStartDeadlineMs / 1000) + " s of the start",
            "hang at start");
-    EndInstance(seed);
+    EndInstance(sequence);
     return false;
 }
 
@@ -867,7 +867,7 @@ void ChaosRun::CheckLeftovers(bool displayGone)
     }
 }
 
-void ChaosRun::EndInstance(std::uint64_t seed)
+void ChaosRun::EndInstance(std::uint64_t sequence)
 {
     CheckProgram();
     if (!m_instance.status) {
@@ -889,7 +889,7 @@ void ChaosRun::EndInstance(std::uint64_t seed)
     CheckReports();
     m_accessible->ForgetMenu();
     if (m_instance.fault) {
-        m_instance.fault->replayFile = WriteReplay(*m_instance.fault, seed);
+        m_instance.fault->replayFile = WriteReplay(*m_instance.fault, sequence);
         m_faults.push_back(*m_instance.fault);
         if (!m_options.quiet)
             std::printf("chromvis-chaos: FAULT (%s) at program start %d: %s\n  replay: %s\n",
@@ -901,15 +901,15 @@ void ChaosRun::EndInstance(std::uint64_t seed)
     m_instance.pid = -1;
 }
 
-std::string ChaosRun::WriteReplay(const Fault& fault, std::uint64_t seed)
+std::string ChaosRun::WriteReplay(const Fault& fault, std::uint64_t sequence)
 {
     const std::string path = m_options.outDir + "/fault-" + std::to_string(++m_faultFiles) + ".replay";
     std::ofstream file(path);
     const std::vector<Action>& actions = m_instance.actions;
     const std::size_t from = actions.size() > kReplayKeep ? actions.size() - kReplayKeep : 0;
     file << "# chromvis-chaos replay: " << fault.kind << ": " << fault.detail.substr(0, fault.detail.find('\n'))
-         << "\n# seed " << seed << ", program start " << m_instance.number << ", its actions " << from + 1 << " to "
-         << actions.size() << (from > 0 ? " (the earlier ones are left out)" : "") << "\n";
+         << "\n# sequence " << sequence << ", program start " << m_instance.number << ", its actions " << from + 1
+         << " to " << actions.size() << (from > 0 ? " (the earlier ones are left out)" : "") << "\n";
     file << (m_instance.openbox ? "wm openbox\n" : "wm none\n");
     for (std::size_t i = from; i < actions.size(); ++i) file << FormatAction(actions[i]) << "\n";
     std::ofstream(m_options.outDir + "/fault-" + std::to_string(m_faultFiles) + ".txt") << fault.kind << "\n"
@@ -917,9 +917,9 @@ std::string ChaosRun::WriteReplay(const Fault& fault, std::uint64_t seed)
     return path;
 }
 
-void ChaosRun::RunSeed(std::uint64_t seed, double seconds, long maxActions)
+void ChaosRun::RunSequence(std::uint64_t sequence, double seconds, long maxActions)
 {
-    ActionGenerator generator(seed);
+    ActionGenerator generator(sequence);
     const double end = NowMs() + seconds * 1000;
     for (int number = 0; NowMs() < end && (maxActions == 0 || m_actionsDone < maxActions) && !StopRequested();
          ++number) {
@@ -928,7 +928,7 @@ void ChaosRun::RunSeed(std::uint64_t seed, double seconds, long maxActions)
         m_instance.openbox = m_options.managers == WindowManagers::Openbox ||
                              (m_options.managers == WindowManagers::Alternate && number % 2 == 1);
         StartDisplay(m_instance.openbox);
-        if (StartProgram(seed)) {
+        if (StartProgram(sequence)) {
             while (NowMs() < end && (maxActions == 0 || m_actionsDone < maxActions) && !StopRequested()) {
                 const Action action = generator.Next();
                 m_instance.actions.push_back(action);
@@ -945,7 +945,7 @@ void ChaosRun::RunSeed(std::uint64_t seed, double seconds, long maxActions)
                 if (m_instance.fault || m_instance.status) break;
                 if (!m_x) break;  // the session ended
             }
-            EndInstance(seed);
+            EndInstance(sequence);
         }
         if (!m_faults.empty() && !m_options.keepGoing) return;
     }

@@ -1,5 +1,5 @@
 // A chaos run: the real program on a private X server, started again whenever it ends, driven
-// by a stream of actions (seeded, or read from a replay file), and watched for faults:
+// by a stream of actions (of a sequence number, or read from a replay file), and watched for faults:
 //
 //   crash        the program, or a process it started, ends by a signal or with a status
 //                other than 0 (status 1 with the display-lost line only after the driver
@@ -76,8 +76,8 @@ public:
     ChaosRun(const ChaosRun&) = delete;
     ChaosRun& operator=(const ChaosRun&) = delete;
 
-    // Runs the actions of `seed` for `seconds` (and at most `maxActions` of them, if not 0).
-    void RunSeed(std::uint64_t seed, double seconds, long maxActions);
+    // Runs the actions of `sequence` for `seconds` (and at most `maxActions` of them, if not 0).
+    void RunSequence(std::uint64_t sequence, double seconds, long maxActions);
     // Plays the actions once, with one program start; the fault, if one was seen.
     std::optional<Fault> RunReplay(const Replay& replay);
 
@@ -124,8 +124,8 @@ private:
     void StartBus();
     void StartDisplay(bool openbox);
     void EndDisplay();
-    bool StartProgram(std::uint64_t seed);
-    void EndInstance(std::uint64_t seed);
+    bool StartProgram(std::uint64_t sequence);
+    void EndInstance(std::uint64_t sequence);
 
     std::vector<Seen> Look();
     std::optional<Bound> Bind(Target target);
@@ -160,7 +160,7 @@ private:
     void CheckDescendantsEnded();
     void CheckLeftovers(bool displayGone);
     void Record(const std::string& kind, const std::string& detail, const std::string& signature);
-    std::string WriteReplay(const Fault& fault, std::uint64_t seed);
+    std::string WriteReplay(const Fault& fault, std::uint64_t sequence);
 
     std::vector<std::string> ProgramEnvironment() const;
     bool IsInfrastructure(pid_t pid) const;

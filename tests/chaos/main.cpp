@@ -1,8 +1,8 @@
-// chromvis-chaos: a seeded random user, desktop and screen reader for the real program, under
+// chromvis-chaos: a reproducible random user, desktop and screen reader for the real program, under
 // a private X server, watched for crashes, sanitizer reports, hangs, leftover processes and
-// ends nobody asked for (ChaosRun.h). It prints its seed; the same seed gives the same actions.
+// ends nobody asked for (ChaosRun.h). It prints its sequence; the same sequence gives the same actions.
 //
-//   chromvis-chaos --program PATH [--seconds N] [--seed N] [--actions N] [--wm none|openbox|alternate]
+//   chromvis-chaos --program PATH [--seconds N] [--sequence N] [--actions N] [--wm none|openbox|alternate]
 //                  [--out DIR] [--keep-going] [--full-stacks]   a run of random actions
 //   chromvis-chaos --program PATH --replay FILE [--out DIR]   one program start, FILE's actions
 //   chromvis-chaos --program PATH --shrink FILE [--out DIR]   FILE's actions, cut down to those
@@ -38,8 +38,8 @@ using chromvis::chaos::Replay;
 struct Options {
     chromvis::chaos::RunOptions run;
     double seconds = 60;
-    std::uint64_t seed = 0;
-    bool seedGiven = false;
+    std::uint64_t sequence = 0;
+    bool sequenceGiven = false;
     long actions = 0;
     std::string replay;
     std::string shrink;
@@ -49,7 +49,7 @@ struct Options {
 {
     std::fprintf(stderr,
                  "chromvis-chaos: %s\n"
-                 "usage: chromvis-chaos --program PATH [--seconds N] [--seed N] [--actions N]\n"
+                 "usage: chromvis-chaos --program PATH [--seconds N] [--sequence N] [--actions N]\n"
                  "         [--wm none|openbox|alternate] [--out DIR] [--keep-going] [--full-stacks]\n"
                  "       chromvis-chaos --program PATH (--replay FILE | --shrink FILE) [--out DIR]\n",
                  complaint.c_str());
@@ -72,9 +72,9 @@ Options ParseOptions(int argc, char** argv)
                 options.run.program = value();
             } else if (arg == "--seconds") {
                 options.seconds = std::stod(value());
-            } else if (arg == "--seed") {
-                options.seed = std::stoull(value());
-                options.seedGiven = true;
+            } else if (arg == "--sequence") {
+                options.sequence = std::stoull(value());
+                options.sequenceGiven = true;
             } else if (arg == "--actions") {
                 options.actions = std::stol(value());
             } else if (arg == "--wm") {
@@ -107,7 +107,7 @@ Options ParseOptions(int argc, char** argv)
         }
     }
     if (options.run.program.empty()) Usage("--program is missing");
-    if (!options.seedGiven) options.seed = std::random_device{}() % 1000000000u;
+    if (!options.sequenceGiven) options.sequence = std::random_device{}() % 1000000000u;
     return options;
 }
 
@@ -220,14 +220,15 @@ int main(int argc, char** argv)
             return fault ? 1 : 0;
         }
         StartWatchdog(options.seconds + 300);
-        std::printf("chromvis-chaos: seed %llu (the same actions again: --seed %llu)\n",
-                    static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(options.seed));
+        std::printf("chromvis-chaos: sequence %llu (the same actions again: --sequence %llu)\n",
+                    static_cast<unsigned long long>(options.sequence),
+                    static_cast<unsigned long long>(options.sequence));
         ChaosRun run(options.run);
-        run.RunSeed(options.seed, options.seconds, options.actions);
+        run.RunSequence(options.sequence, options.seconds, options.actions);
         std::printf(
-            "chromvis-chaos: seed %llu, %ld actions, %d program starts (%d with openbox), %zu faults, the "
+            "chromvis-chaos: sequence %llu, %ld actions, %d program starts (%d with openbox), %zu faults, the "
             "known leak of Qt %d times; log in %s\n",
-            static_cast<unsigned long long>(options.seed), run.ActionsDone(), run.ProgramStarts(),
+            static_cast<unsigned long long>(options.sequence), run.ActionsDone(), run.ProgramStarts(),
             run.StartsWithOpenbox(), run.Faults().size(), run.KnownLeaks(),
             (options.run.outDir + "/actions.log").c_str());
         return run.Faults().empty() ? 0 : 1;
