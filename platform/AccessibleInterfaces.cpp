@@ -291,10 +291,7 @@ private:
 
 void ListPopupMenusAmongWindows()
 {
-    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(qApp);
-    if (dynamic_cast<ApplicationAccessible*>(existing)) return;
-    if (existing) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-    QAccessible::registerAccessibleInterface(new ApplicationAccessible);
+    ReplaceAccessibleInterface<ApplicationAccessible>(qApp, [] { return new ApplicationAccessible; });
 }
 
 QAccessibleInterface* AccessiblePart(QWidget* control, int index)
@@ -305,10 +302,7 @@ QAccessibleInterface* AccessiblePart(QWidget* control, int index)
 
 void UseTraitsInterface(QWidget* control)
 {
-    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(control);
-    if (dynamic_cast<TraitsAccessible*>(existing)) return;
-    if (existing) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-    QAccessible::registerAccessibleInterface(new TraitsAccessible(control));
+    ReplaceAccessibleInterface<TraitsAccessible>(control, [control] { return new TraitsAccessible(control); });
 }
 
 }  // namespace chromvis

@@ -1,5 +1,6 @@
 #include "platform/TextBoxAccessible.h"
 
+#include "platform/AccessibleInterfaces.h"
 #include "platform/Modality.h"
 
 #include <QAccessibleWidget>
@@ -148,10 +149,7 @@ private:
 
 void UseTextBoxInterface(QLineEdit* box)
 {
-    QAccessibleInterface* existing = QAccessible::queryAccessibleInterface(box);
-    if (dynamic_cast<TextBoxAccessible*>(existing)) return;
-    if (existing) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(existing));
-    QAccessible::registerAccessibleInterface(new TextBoxAccessible(box));
+    ReplaceAccessibleInterface<TextBoxAccessible>(box, [box] { return new TextBoxAccessible(box); });
 }
 
 }  // namespace chromvis
