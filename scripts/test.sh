@@ -15,6 +15,29 @@ case "${1:-}" in
 esac
 timings=()
 started=$SECONDS
+
+# Every process this run starts inherits the token (tests that clear their environment pass it
+# on): none may still be running when a stage ends. A leftover is shown, ended, and fails the run.
+export CHROMVIS_TEST_RUN="$$.$(date +%s%N)"
+leftovers() {
+  local pid pids=()
+  for pid in $(grep -lzxF "CHROMVIS_TEST_RUN=$CHROMVIS_TEST_RUN" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3); do
+    # grep itself, gone by now, was one of them.
+    [ -d "/proc/$pid" ] && pids+=("$pid")
+  done
+  echo "${pids[*]}"
+}
+check_leftovers() {
+  local pids deadline=$((SECONDS + 10))
+  # A test's processes may take a moment to go after its last line.
+  while pids=$(leftovers) && [ -n "$pids" ] && [ $SECONDS -lt $deadline ]; do sleep 0.2; done
+  [ -z "$pids" ] && return 0
+  echo "Still running after $1:" >&2
+  ps -o pid=,ppid=,args= -p "${pids// /,}" >&2 || true
+  kill -KILL $pids 2>/dev/null || true
+  return 1
+}
+trap 'check_leftovers "the test run" || true' EXIT
 lap() { timings+=("$(printf '%-28s %4ds' "$1" $((SECONDS - started)))"); started=$SECONDS; }
 
 scripts/install-deps.sh
@@ -26,6 +49,7 @@ cmake --build --preset default -j"$(nproc)"
 scripts/check-time-limits.py build
 lap "build"
 ctest --preset default -j"$(nproc)"
+check_leftovers "ctest"
 lap "ctest"
 if $quick; then
   echo "Wall time per stage:"
@@ -43,6 +67,7 @@ san_logs="$PWD/build-asan/sanitizer-reports"
 rm -rf "$san_logs" && mkdir -p "$san_logs"
 san_status=0
 ctest --preset sanitizer -j"$(nproc)" || san_status=$?
+check_leftovers "ctest (sanitizers)" || san_status=1
 lap "ctest (sanitizers)"
 # A report of nothing but the known leak of Qt's accessibility bridge (tests/chaos/README.md),
 # which no suppression line can name alone, passes here as in the chaos test; any other fails.
@@ -75,6 +100,7 @@ fi
 # with and without a window manager (tests/chaos/README.md). A new sequence each run, printed
 # first; CHROMVIS_CHAOS_SEQUENCE and CHROMVIS_CHAOS_SECONDS fix it and the time.
 scripts/chaos.sh "${CHROMVIS_CHAOS_SECONDS:-60}" "${CHROMVIS_CHAOS_SEQUENCE:-}"
+check_leftovers "chaos"
 lap "chaos"
 
 # --- libFuzzer (Clang). Each target first replays its corpus in the repository (ctest),
@@ -107,5 +133,6 @@ for name in fuzz_color_logic fuzz_help_file fuzz_help_request; do
   lap "fuzz $name"
 done
 
+check_leftovers "fuzzing"
 echo "Wall time per stage:"
 printf '  %s\n' "${timings[@]}"

@@ -4,15 +4,60 @@ set -euo pipefail
 E2E_TMP=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
+VIEWER_PID=""
+E2E_PIDS=()
 
+# Process $1 is gone, or only a zombie waiting for its parent.
+e2e_gone() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 0
+  [ -z "$state" ] || [ "$state" = Z ]
+}
+
+# Ends process $1 and waits until it is gone: SIGTERM, up to 5 s, then SIGKILL. Never fails, so
+# that the cleanup under set -e goes on to the next process.
+e2e_end() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    e2e_gone "$pid" && break
+    sleep 0.05
+  done
+  e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+# Background processes that the cleanup ends, the last started first, after the program and its
+# help viewer and before the X server.
+e2e_track() { E2E_PIDS+=("$@"); }
+
+# The program first, while its display is still there (else it would end for the lost display
+# and say so), then the help viewer it started, the tracked helpers, and the X server last.
 e2e_cleanup() {
-  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  local i
+  e2e_end "$APP_PID"
+  e2e_end "$VIEWER_PID"
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_PIDS[i]}"; done
+  e2e_end "$XVFB_PID"
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts a session bus of this test's own, ended by the cleanup, and sets E2E_BUS_ADDRESS;
+# dbus-run-session would end with its child and leave the bus running.
+start_session_bus() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$E2E_TMP/bus-address" >/dev/null 2>&1 &
+  e2e_track $!
+  for _ in $(seq 100); do
+    [ -s "$E2E_TMP/bus-address" ] && break
+    sleep 0.05
+  done
+  [ -s "$E2E_TMP/bus-address" ] || fail "no session bus"
+  E2E_BUS_ADDRESS=$(head -n1 "$E2E_TMP/bus-address")
+}
 
 # Starts Xvfb on a free display and exports DISPLAY.
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"

@@ -6,12 +6,9 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 # The help viewer's socket goes into this test's own directory, away from any running viewer.
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-# Not exec: the private X server must still be ended by the trap.
-dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  launcher=$!
-  sleep 0.3
-  /usr/bin/python3 "$0" "$1"
-  status=$?
-  kill $launcher 2>/dev/null
-  exit $status' "$(dirname "$0")/help_and_about.py" "$1" 2> >(grep -v "fd limit" >&2)
+start_session_bus
+export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+e2e_track $!
+sleep 0.3
+/usr/bin/python3 "$(dirname "$0")/help_and_about.py" "$1" 2> >(grep -v "fd limit" >&2)

@@ -14,7 +14,7 @@ failures=0 passed=0
 expect_no_display() {
   local name=$1 status=0
   shift
-  env -i PATH=/usr/bin:/bin HOME="$tmp" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime" "$@" \
+  env -i ${CHROMVIS_TEST_RUN:+CHROMVIS_TEST_RUN="$CHROMVIS_TEST_RUN"} PATH=/usr/bin:/bin HOME="$tmp" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime" "$@" \
       timeout 30 "$program" >"$tmp/out" 2>"$tmp/err" || status=$?
   if [ "$status" -eq 1 ] && [ "$(cat "$tmp/err")" = "$expected" ] && [ ! -s "$tmp/out" ]; then
     passed=$((passed + 1))

@@ -11,11 +11,8 @@ mkdir "$E2E_TMP/bin"
 printf '#!/bin/sh\necho "$1" >> "%s/opened"\n' "$E2E_TMP" > "$E2E_TMP/bin/xdg-open"
 chmod +x "$E2E_TMP/bin/xdg-open"
 export PATH="$E2E_TMP/bin:$PATH" E2E_OPENED="$E2E_TMP/opened"
-# Not exec: the private X server must still be ended by the trap.
-dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-  launcher=$!
-  /usr/bin/python3 "$0" "$1"
-  status=$?
-  kill $launcher 2>/dev/null
-  exit $status' "$(dirname "$0")/screen_reader.py" "$1" 2> >(grep -v "fd limit" >&2)
+start_session_bus
+export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+e2e_track $!
+/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$1" 2> >(grep -v "fd limit" >&2)

@@ -20,16 +20,16 @@ export DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_SCALE_FACTOR=
 export HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" \
   XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/glib-2.0/settings" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-WM_PID=""
-trap '[ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null; e2e_cleanup' EXIT
+case $manager in mutter|kwin) start_session_bus ;; esac
 case $manager in
-  openbox) openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 & WM_PID=$! ;;
+  openbox) openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 & e2e_track $! ;;
   mutter)
     # GNOME Shell keeps a modal dialog in the middle of its parent; plain mutter does so when told.
     printf '[org/gnome/mutter]\nattach-modal-dialogs=true\n' >"$XDG_CONFIG_HOME/glib-2.0/settings/keyfile"
-    GSETTINGS_BACKEND=keyfile dbus-run-session -- mutter --x11 --replace --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
-    WM_PID=$! ;;
-  kwin) dbus-run-session -- kwin_x11 --replace >"$E2E_TMP/wm.log" 2>&1 & WM_PID=$! ;;
+    DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS GSETTINGS_BACKEND=keyfile \
+      mutter --x11 --replace --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+    e2e_track $! ;;
+  kwin) DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS kwin_x11 --replace >"$E2E_TMP/wm.log" 2>&1 & e2e_track $! ;;
   none) ;;
   gone)
     # The record as a manager leaves it: it names a check window that no longer exists.
@@ -53,7 +53,7 @@ PY
     xprop -root -f _NET_SUPPORTED 32a -set _NET_SUPPORTED _NET_REQUEST_FRAME_EXTENTS,_NET_FRAME_EXTENTS
     # Whatever the program sends to a window manager goes to the root window; xev sees it.
     xev -root -event substructure >"$E2E_TMP/root-events.log" 2>&1 &
-    WM_PID=$! ;;
+    e2e_track $! ;;
   *) fail "unknown manager $manager" ;;
 esac
 if [ "$manager" != none ] && [ "$manager" != gone ]; then

@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 no_display="chromvis-help: Keine Anzeige erreichbar – no display could be reached."
 lost="chromvis-help: Verbindung zur Anzeige verloren – the connection to the display was lost."
-base=(env -i PATH=/usr/bin:/bin HOME="$tmp" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime")
+base=(env -i ${CHROMVIS_TEST_RUN:+CHROMVIS_TEST_RUN="$CHROMVIS_TEST_RUN"} PATH=/usr/bin:/bin HOME="$tmp" LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$tmp/runtime")
 
 # expect_exit NAME LINE COMMAND...: COMMAND ends with status 1 and LINE as all its stderr.
 expect_exit() {

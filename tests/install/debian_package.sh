@@ -10,7 +10,6 @@
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/help_from_f1.sh"
 id=$1 upstream=$2
-trap '[ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null; e2e_cleanup' EXIT
 repo=$(realpath "$(dirname "$0")/../..")
 version=$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)
 [ "${version%-*}" = "$upstream" ] || fail "debian/changelog has $version, CMakeLists.txt $upstream"

@@ -6,7 +6,6 @@
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/help_from_f1.sh"
 build=$1 id=$2
-trap '[ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null; e2e_cleanup' EXIT
 prefix="$E2E_TMP/pre fix"
 
 cmake --install "$build" --prefix "$prefix" >"$E2E_TMP/log" 2>&1 || { cat "$E2E_TMP/log"; fail "cmake --install failed"; }
