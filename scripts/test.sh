@@ -70,21 +70,13 @@ ctest --preset sanitizer -j"$(nproc)" || san_status=$?
 check_leftovers "ctest (sanitizers)" || san_status=1
 lap "ctest (sanitizers)"
 # A report of nothing but the known leak of Qt's accessibility bridge (tests/chaos/README.md),
-# which no suppression line can name alone, passes here as in the chaos test; any other fails.
+# which no suppression line can name alone, passes here as in the chaos test, known by its build
+# id and frame; any other report fails.
 san_failed=false
 for report in "$san_logs"/*; do
   [ -e "$report" ] || continue
   if build-asan/tests/chaos/chromvis-chaos --known-leak-only "$report"; then
     echo "Passed: the known leak of Qt's accessibility bridge ($report)."
-    continue
-  fi
-  # A leak whose every block a library unloaded before the check allocated (Mesa's software
-  # driver with libLLVM, seen in the real program now and then) cannot be the program's: its
-  # own code is in the executable, which stays. Such a report is shown and passes.
-  if grep -q "ERROR: LeakSanitizer" "$report" &&
-    awk '/^Direct leak of /{d=1; next} /^Indirect leak of /{d=0} d && /^    #1 /{if ($0 !~ /\(<unknown module>\)$/) bad=1; d=0} END{exit bad}' "$report" &&
-    ! grep -q "ERROR: AddressSanitizer\|runtime error" "$report"; then
-    echo "Passed, a leak of a library unloaded before the check ($report):"; cat "$report"
     continue
   fi
   echo "=== $report"; cat "$report"

@@ -287,7 +287,9 @@ std::vector<std::string> ChaosRun::ProgramEnvironment() const
         "QT_QPA_PLATFORM=xcb",
         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
         "DBUS_SESSION_BUS_ADDRESS=" + m_busAddress,
-        // As the sanitizer test preset has them; each process writes its reports to a file.
+        // As the sanitizer test preset has them: no OpenGL, and each process writes its reports
+        // to a file.
+        "QT_XCB_GL_INTEGRATION=none",
         "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:"
         "strict_init_order=1:log_path=" +
             sanitizer + "asan" + (m_options.fullStacks ? ":fast_unwind_on_malloc=0" : ""),
