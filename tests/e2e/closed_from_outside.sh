@@ -31,7 +31,12 @@ start_program() {
 expect_ended_with() {
   local deadline=$((SECONDS + 10)) status
   while kill -0 "$APP_PID" 2>/dev/null; do
-    [ $SECONDS -ge $deadline ] && fail "$2: the program is still running"
+    if [ $SECONDS -ge $deadline ]; then
+      cat "$E2E_TMP/program.log" >&2
+      menu_is_open && echo "A popup menu is still open." >&2
+      xwininfo -root -children | grep '"chromvis"' >&2 || true
+      fail "$2: the program is still running"
+    fi
     sleep 0.05
   done
   status=0
