@@ -47,7 +47,7 @@ for _ in $(seq 200); do [ "$(new_windows "$before")" -eq 0 ] && break; sleep 0.0
 # click has been dealt with.
 rm "$app_dir/chromvis.hlp"
 mkfifo "$app_dir/chromvis.hlp"
-click_twips "$main" 1447 1927 3
+click_twips "$main" 1447 1942 3  # a pixel lower: --sync waits for a move
 click_twips "$main" 1400 1600  # the red box
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 30 "255"

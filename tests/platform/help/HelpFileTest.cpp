@@ -221,8 +221,8 @@ TEST(HelpFile, ReadingMissingDirectoryAndOversizedFilesFailsCleanly)
 // held the first popup for ever. Each is refused as a missing file is, with its own reason.
 TEST(HelpFile, ReadsNothingButARegularFile)
 {
-    const std::filesystem::path directory =
-        std::filesystem::path(testing::TempDir()) / ("helpfile-" + std::to_string(getpid()));
+    const std::filesystem::path directory = std::filesystem::path(testing::TempDir()) /
+                                            ("helpfile-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
     const std::filesystem::path link = directory / "link.hlp";
     {
