@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,9 +15,22 @@ namespace {
 
 // A signal handler may do next to nothing; it hands the signal to the event loop through a pipe.
 int g_signalPipe[2] = {-1, -1};
+// Signals so far. One that comes after another had no effect, because the event loop is held up
+// somewhere or the program's end is, ends the process at once, as its default would have.
+std::atomic<int> g_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
-void OnSignal(int)
+void OnSignal(int signal)
 {
+    if (g_signals.fetch_add(1) > 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(signal, &fallback, nullptr);
+        // Blocked while this handler runs: it takes the process on the handler's return.
+        raise(signal);
+        return;
+    }
     const char byte = 1;
     (void)!write(g_signalPipe[1], &byte, 1);
 }

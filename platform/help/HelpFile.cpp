@@ -3,8 +3,11 @@
 #include "platform/help/HelpRequest.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace chromvis {
 
@@ -336,25 +339,39 @@ HelpFileParse Parser::Run(std::string_view bytes)
 
 HelpFileParse ParseHelpFile(std::string_view bytes) { return Parser().Run(bytes); }
 
+// Opened without waiting and read only when it is a regular file: a FIFO would hold the open
+// until some writer came, and a device may never end. Whatever is refused reads as a missing
+// file does, with its own reason.
 HelpFileParse ReadHelpFile(const std::filesystem::path& path)
 {
     HelpFileParse failed;
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         failed.errors.push_back({0, "Die Datei fehlt oder lässt sich nicht öffnen."});
         return failed;
     }
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failed.errors.push_back({0, "Das ist keine gewöhnliche Datei."});
+        return failed;
+    }
+    // A regular file never makes a read wait, so O_NONBLOCK may stay.
     std::string bytes;
     char buffer[16384];
     while (bytes.size() <= kMaxHelpFileBytes) {
         const std::size_t wanted = std::min(sizeof buffer, kMaxHelpFileBytes + 1 - bytes.size());
-        const std::size_t got = std::fread(buffer, 1, wanted, file.get());
-        bytes.append(buffer, got);
-        if (got < wanted) break;
-    }
-    if (std::ferror(file.get())) {
-        failed.errors.push_back({0, "Die Datei lässt sich nicht lesen."});
-        return failed;
+        const ssize_t got = read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failed.errors.push_back({0, "Die Datei lässt sich nicht lesen."});
+            return failed;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
     }
     return ParseHelpFile(bytes);
 }

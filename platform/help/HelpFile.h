@@ -61,7 +61,8 @@ struct HelpFileParse {
 
 HelpFileParse ParseHelpFile(std::string_view bytes);
 
-// Reads at most kMaxHelpFileBytes + 1 bytes, so a huge file costs no more than that.
+// Reads at most kMaxHelpFileBytes + 1 bytes, so a huge file costs no more than that, and only
+// from a regular file, which it opens without waiting: anything else is refused as a missing file.
 HelpFileParse ReadHelpFile(const std::filesystem::path& path);
 
 // "Zeile 12: …" or the bare message for the file as a whole.

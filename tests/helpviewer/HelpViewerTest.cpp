@@ -6,6 +6,7 @@
 #include "helpviewer/HelpPages.h"
 #include "helpviewer/HelpWindow.h"
 #include "platform/help/HelpRequest.h"
+#include "tests/platform/help/FifoWatch.h"
 #include "tests/platform/help/HelpRequests.h"
 
 #include <QLocalSocket>
@@ -136,6 +137,25 @@ private slots:
         const QString expected = QStringLiteral("Die Hilfedatei „%1“ konnte nicht gelesen werden.").arg(path);
         QVERIFY2(viewer.Window()->Browser()->toPlainText().contains(expected),
                  qPrintable(viewer.Window()->Browser()->toPlainText()));
+    }
+
+    // A FIFO in the file's place, with no writer, is refused at once, as a missing file is: the
+    // viewer waited in its open for ever and never showed its window.
+    void fileThatIsNoRegularFileIsRefusedAtOnce()
+    {
+        const QString path = m_directory.filePath(QStringLiteral("pipe.hlp"));
+        const FifoWatch fifo(QFile::encodeName(path).toStdString());
+        QVERIFY(fifo.Made());
+        HelpViewer viewer(0);
+
+        viewer.Handle(Topic(path, 1));
+        QVERIFY2(!fifo.Released(), "the viewer waited for a writer of the FIFO");
+        QVERIFY(viewer.Window()->isVisible());
+        QCOMPARE(viewer.Window()->windowTitle(), QStringLiteral("Hilfe nicht verfügbar"));
+        const QString text = viewer.Window()->Browser()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("Die Hilfedatei „%1“ konnte nicht gelesen werden.").arg(path)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(text));
     }
 
     void secondViewerHandsOverAndEnds()

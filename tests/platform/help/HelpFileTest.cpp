@@ -1,5 +1,7 @@
 #include "platform/help/HelpFile.h"
 
+#include "tests/platform/help/FifoWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +9,8 @@
 #include <functional>
 #include <regex>
 #include <set>
+
+#include <unistd.h>
 
 namespace chromvis {
 namespace {
@@ -211,6 +215,34 @@ TEST(HelpFile, ReadingMissingDirectoryAndOversizedFilesFailsCleanly)
     std::ofstream(good, std::ios::binary) << GoodFile();
     EXPECT_TRUE(ReadHelpFile(good).usable);
     std::filesystem::remove(good);
+}
+
+// Only a regular file is read, and nothing else makes the reader wait: a FIFO without a writer
+// held the first popup for ever. Each is refused as a missing file is, with its own reason.
+TEST(HelpFile, ReadsNothingButARegularFile)
+{
+    const std::filesystem::path directory = std::filesystem::path(testing::TempDir()) /
+                                            ("helpfile-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    const std::filesystem::path link = directory / "link.hlp";
+    {
+        const FifoWatch fifo(directory / "pipe.hlp");
+        ASSERT_TRUE(fifo.Made());
+        std::filesystem::create_symlink("pipe.hlp", link);
+        for (const std::filesystem::path& path : {fifo.Path(), link, directory, std::filesystem::path("/dev/zero")}) {
+            const HelpFileParse parse = ReadHelpFile(path);
+            EXPECT_FALSE(parse.usable) << path;
+            EXPECT_TRUE(HasErrorAt(parse, 0, "keine gewöhnliche Datei")) << path << ": " << Describe(parse);
+        }
+        EXPECT_FALSE(fifo.Released()) << "the reader waited for a writer of the FIFO";
+        std::filesystem::remove(link);
+    }
+
+    // A link to a regular file is that file.
+    std::ofstream(directory / "gut.hlp", std::ios::binary) << GoodFile();
+    std::filesystem::create_symlink("gut.hlp", link);
+    EXPECT_TRUE(ReadHelpFile(link).usable);
+    std::filesystem::remove_all(directory);
 }
 
 // The file that ships beside the program.
