@@ -5,6 +5,7 @@
 #include "platform/help/HelpFile.h"
 #include "platform/help/HelpPopup.h"
 #include "platform/help/HelpSocket.h"
+#include "platform/help/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
