@@ -21,7 +21,7 @@
 #include "AccessibleClient.h"
 #include "Action.h"
 #include "ChildProcesses.h"
-#include "bench/XClient.h"
+#include "tests/support/XClient.h"
 
 #include <cstdint>
 #include <map>
