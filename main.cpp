@@ -2,6 +2,7 @@
 #include "platform/DisplayConnection.h"
 #include "platform/Modality.h"
 #include "platform/Pictures.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/ProgramTexts.h"
 #include "platform/SessionEnd.h"
 #include "ui/Program.h"

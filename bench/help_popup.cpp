@@ -5,7 +5,7 @@
 // bench/run.sh popup builds and runs it on a private X server:
 //   chromvis-help-popup-bench [COLD_RUNS] [WARM_RUNS]
 #include "platform/help/HelpPopup.h"
-#include "platform/help/HelpRequest.h"
+#include "platform/help/HelpContexts.h"
 #include "platform/help/ViewerHelpService.h"
 #include "ui/frmHaupt.h"
 

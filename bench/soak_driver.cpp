@@ -20,7 +20,7 @@
 //   phase=NAME at=COUNT rss_kb=… anon_kb=…
 // rss is VmRSS, anon RssAnon of /proc/<pid>/status. A step that does not happen within
 // 15 seconds ends the driver with a message on standard error and status 1.
-#include "XClient.h"
+#include "tests/support/XClient.h"
 #include "core/Palette.h"
 
 #include <cerrno>

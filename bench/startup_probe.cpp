@@ -21,7 +21,7 @@
 // One line goes to standard output, key=value pairs separated by spaces, times in ms:
 //   first_ms=… second_ms=… hwm_kb=… maxrss_kb=… click_<NAME>_ms=… exit=…
 // A missing window makes the probe print what it saw to standard error and exit with 1.
-#include "XClient.h"
+#include "tests/support/XClient.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,5 +1,7 @@
 #include "helpviewer/HelpPages.h"
 
+#include "platform/help/WebAddress.h"
+
 namespace chromvis {
 namespace {
 

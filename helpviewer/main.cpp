@@ -3,6 +3,7 @@
 #include "helpviewer/HelpRequestServer.h"
 #include "helpviewer/HelpViewer.h"
 #include "platform/DisplayConnection.h"
+#include "platform/ProgramIdentity.h"
 #include "platform/help/HelpRequest.h"
 #include "platform/help/HelpSocket.h"
 

@@ -1,7 +1,4 @@
 #pragma once
-// kDesktopFileName and kApplicationName: shared with the help viewer.
-#include "platform/help/HelpRequest.h"
-
 #include <QLatin1String>
 
 class QCoreApplication;

@@ -10,7 +10,7 @@
 #include "platform/ProgramTexts.h"
 #include "platform/Twips.h"
 #include "platform/WindowGeometry.h"
-#include "platform/help/HelpRequest.h"
+#include "platform/help/HelpContexts.h"
 #include "platform/help/HelpService.h"
 
 #include <QApplication>

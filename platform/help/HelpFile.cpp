@@ -1,6 +1,6 @@
 #include "platform/help/HelpFile.h"
 
-#include "platform/help/HelpRequest.h"
+#include "platform/help/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>

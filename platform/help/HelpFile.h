@@ -6,7 +6,7 @@
 //
 // The parser never throws on content, keeps memory proportional to its (bounded) input and
 // drops what it cannot read: a broken section is skipped and reported, the rest is kept.
-#include "platform/help/HelpRequest.h"  // kMaxContextNumber
+#include "platform/help/HelpContexts.h"  // kMaxContextNumber
 
 #include <cstddef>
 #include <filesystem>

@@ -1,14 +1,17 @@
 #pragma once
-// What the program and its help viewer share, and all they share: the context numbers, a
-// request with the argument list that carries it (on the viewer's command line and over its
-// socket alike), where the socket lives, and the desktop identity both show. Standard C++ and
-// POSIX only, so the request parser builds without the toolkit for the fuzzer.
+// A request for help and how it reaches the viewer: the argument list that carries it (on the
+// viewer's command line and over its socket alike), its one parser, the bytes on the socket,
+// where the socket lives, and the program's end of it. Standard C++ and POSIX only, so the
+// request parser builds without the toolkit for the fuzzer.
 //
 //   window --ShowHelpTopic(kHelpTopicFaq)--> ViewerHelpService --arguments--> socket of the running viewer
 //                                                   |
 //                                                   +--- none answers: arguments --> a new chromvis-help
 //
 // Popups do not travel: the program draws them itself (HelpPopup.h).
+#include "platform/help/HelpContexts.h"  // kMaxContextNumber, the range of a request's number
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,36 +19,10 @@
 
 namespace chromvis {
 
-// The context numbers the program asks for, and no others.
-inline constexpr int kHelpTopicAboutProgram = 1;  // "Über Chromvis", About window's "Mehr"
-inline constexpr int kHelpTopicCopyright = 2;     // "Copyright", About window's "Mehr"
-inline constexpr int kHelpTopicFaq = 4;           // "FAQ" in the main window's help menu
-inline constexpr int kHelpPopupRgbValue = 6;      // label "RBG - Wert:"
-inline constexpr int kHelpPopupRed = 7;           // label "Rotwert"
-inline constexpr int kHelpPopupGreen = 8;         // label "Grünwert"
-inline constexpr int kHelpPopupBlue = 9;          // label "Blauwert"
-inline constexpr int kHelpPopupHtmlCode = 10;     // label "HTML - Code:"
-inline constexpr int kHelpPopupPreview = 11;      // the preview "Gewählte Farbe"
-inline constexpr int kHelpPopupGetHtml = 12;      // button "HTML-Code"
-inline constexpr int kHelpPopupGetRgb = 13;       // button "RGB-Wert"
-inline constexpr int kHelpPopupExit = 14;         // button "Beenden"
-
-// Numbers the help file and a request may use at all; the program uses only those above.
-inline constexpr int kMaxContextNumber = 65535;
 // Longest help file path, in UTF-8 bytes (the system's own limit).
 inline constexpr std::size_t kMaxHelpPathBytes = 4096;
 // Longest request on the socket; a longer one is refused unread.
 inline constexpr std::size_t kMaxHelpMessageBytes = 16 * 1024;
-
-// The window class, icon name and desktop id the program and the viewer share, so that a task
-// bar shows them as one application.
-inline constexpr char kApplicationName[] = "Chromvis";
-inline constexpr char kDesktopFileName[] = "com.example.Chromvis";
-
-// The length in bytes of the character that starts at `at` (< text.size()) in strict UTF-8 (no
-// overlong forms, no surrogates, nothing above U+10FFFF), or 0 where no such character starts.
-// The help file and the requests are read with the same rule.
-std::size_t Utf8CharacterLength(std::string_view text, std::size_t at);
 
 struct HelpRequest {
     enum class Kind { Contents, Topic };
@@ -85,10 +62,6 @@ std::string HelpLockFilePath(const std::string& socketPath);
 // Hands the request to a running viewer; true once it has answered that it took it. Blocks
 // for at most about connectMs + replyMs; false when no viewer of this user is there.
 bool SendHelpRequest(const std::string& socketPath, const HelpRequest& request, int connectMs, int replyMs);
-
-// Web links go to a browser only as http or https addresses with a host: anything else would
-// hand the desktop a file, a script or a program to run. `scheme` in lower case.
-bool IsWebAddress(std::string_view scheme, std::string_view host);
 
 // True when the process at the other end of the connected Unix socket `fd` runs as this user:
 // requests go to, and are taken from, this user alone.

@@ -5,6 +5,7 @@
 #include "platform/help/HelpFile.h"
 #include "platform/help/HelpPopup.h"
 #include "platform/help/HelpSocket.h"
+#include "platform/help/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -48,9 +49,10 @@ void ViewerHelpService::ShowHelpTopic(QWidget*, int contextNumber)
     Deliver(RequestFor(HelpRequest::Kind::Topic, contextNumber));
 }
 
-// The file is read anew for every popup, so an edited file shows at the next right click; it
-// takes about 0.2 ms. What the file does not hold, because it is missing, no regular file,
-// damaged or lacks that number, shows nothing: the program has no message of its own about its help.
+// The file is read anew for every popup, so an edited file shows at the next right click; the
+// read is a small part of a popup's time (bench/README.md). What the file does not hold, because
+// it is missing, no regular file, damaged or lacks that number, shows nothing: the program has no
+// message of its own about its help.
 void ViewerHelpService::ShowHelpPopup(QWidget* control, QPointF at, int contextNumber)
 {
     if (!control || contextNumber < 1 || contextNumber > kMaxContextNumber) return;

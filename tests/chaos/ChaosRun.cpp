@@ -919,6 +919,23 @@ std::string ChaosRun::WriteReplay(const Fault& fault, std::uint64_t sequence)
     return path;
 }
 
+bool ChaosRun::Step(const Action& action)
+{
+    m_instance.actions.push_back(action);
+    ++m_actionsDone;
+    const bool mayEndBefore = m_instance.mayEnd;
+    m_instance.mayEnd = false;
+    const std::string note = Execute(action);
+    Log(std::to_string(m_instance.number) + "." + std::to_string(m_instance.actions.size()) + " " +
+        FormatAction(action) + (note.empty() ? "" : "  -> " + note));
+    Settle(action.kind);
+    m_instance.mayEnd = m_instance.mayEnd || mayEndBefore;
+    CheckProgram();
+    CheckModality();
+    // A fault, the program's end or the session's end closes this start of the program.
+    return !m_instance.fault && !m_instance.status && m_x;
+}
+
 void ChaosRun::RunSequence(std::uint64_t sequence, double seconds, long maxActions)
 {
     ActionGenerator generator(sequence);
@@ -931,22 +948,8 @@ void ChaosRun::RunSequence(std::uint64_t sequence, double seconds, long maxActio
                              (m_options.managers == WindowManagers::Alternate && number % 2 == 1);
         StartDisplay(m_instance.openbox);
         if (StartProgram(sequence)) {
-            while (NowMs() < end && (maxActions == 0 || m_actionsDone < maxActions) && !StopRequested()) {
-                const Action action = generator.Next();
-                m_instance.actions.push_back(action);
-                ++m_actionsDone;
-                const bool mayEndBefore = m_instance.mayEnd;
-                m_instance.mayEnd = false;
-                const std::string note = Execute(action);
-                Log(std::to_string(m_instance.number) + "." + std::to_string(m_instance.actions.size()) + " " +
-                    FormatAction(action) + (note.empty() ? "" : "  -> " + note));
-                Settle(action.kind);
-                m_instance.mayEnd = m_instance.mayEnd || mayEndBefore;
-                CheckProgram();
-                CheckModality();
-                if (m_instance.fault || m_instance.status) break;
-                if (!m_x) break;  // the session ended
-            }
+            while (NowMs() < end && (maxActions == 0 || m_actionsDone < maxActions) && !StopRequested())
+                if (!Step(generator.Next())) break;
             EndInstance(sequence);
         }
         if (!m_faults.empty() && !m_options.keepGoing) return;
@@ -961,21 +964,8 @@ std::optional<Fault> ChaosRun::RunReplay(const Replay& replay)
     m_instance.openbox = replay.openbox;
     StartDisplay(replay.openbox);
     if (StartProgram(0)) {
-        for (const Action& action : replay.actions) {
-            if (StopRequested()) break;
-            m_instance.actions.push_back(action);
-            ++m_actionsDone;
-            const bool mayEndBefore = m_instance.mayEnd;
-            m_instance.mayEnd = false;
-            const std::string note = Execute(action);
-            Log(std::to_string(m_instance.number) + "." + std::to_string(m_instance.actions.size()) + " " +
-                FormatAction(action) + (note.empty() ? "" : "  -> " + note));
-            Settle(action.kind);
-            m_instance.mayEnd = m_instance.mayEnd || mayEndBefore;
-            CheckProgram();
-            CheckModality();
-            if (m_instance.fault || m_instance.status || !m_x) break;
-        }
+        for (const Action& action : replay.actions)
+            if (StopRequested() || !Step(action)) break;
         EndInstance(0);
     }
     if (m_faults.size() > faultsBefore) return m_faults.back();

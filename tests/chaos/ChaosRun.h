@@ -21,7 +21,7 @@
 #include "AccessibleClient.h"
 #include "Action.h"
 #include "ChildProcesses.h"
-#include "bench/XClient.h"
+#include "tests/support/XClient.h"
 
 #include <cstdint>
 #include <map>
@@ -132,6 +132,9 @@ private:
     std::pair<int, int> Locate(const Bound& bound, const Point& point);
     // Whether a left click at (x, y) that lands on top-level window `under` may end the program.
     bool ClickMayEnd(xcb_window_t under, int x, int y, int button);
+    // One action on the running program, logged, settled and checked; false once this start of
+    // the program is over.
+    bool Step(const Action& action);
     std::string Execute(const Action& action);
     std::string ExecutePointer(const Action& action);
     void OfferOnClipboard(const std::string& text);

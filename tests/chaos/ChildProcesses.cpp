@@ -1,6 +1,6 @@
 #include "ChildProcesses.h"
 
-#include "bench/XClient.h"
+#include "tests/support/XClient.h"
 
 #include <cerrno>
 #include <csignal>

@@ -11,18 +11,7 @@ import time
 
 import pyatspi
 
-program = sys.argv[1]
-
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def window_ids(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$"],
-                           capture_output=True, text=True)
-    return found.stdout.split()
+from e2e_support import Program, application, descendants, fail, showing, window_ids
 
 
 def wait_for_window(name, seconds=10):
@@ -45,30 +34,18 @@ def click_twips(window, x, y, button=1):
 
 def labels_of(window_title):
     """The names of all labels in the application window with this title."""
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "Chromvis":
-            continue
-        for i in range(app.childCount):
-            window = app.getChildAtIndex(i)
-            if window.name != window_title:
-                continue
-            names = []
-            stack = [window]
-            while stack:
-                node = stack.pop()
-                if node.getRoleName() == "label":
-                    names.append(node.name)
-                stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
-            return names
+    chromvis = application()
+    if chromvis is None:
+        return None
+    for i in range(chromvis.childCount):
+        window = chromvis.getChildAtIndex(i)
+        if window.name == window_title:
+            return [node.name for node in descendants(window) if node.getRoleName() == "label"]
     return None
 
 
 def window_property(window, name):
     return subprocess.run(["xprop", "-id", window, name], capture_output=True, text=True).stdout.strip()
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
 def help_popups():
@@ -78,26 +55,19 @@ def help_popups():
     for app in pyatspi.Registry.getDesktop(0):
         if app is None:
             continue
-        stack = [app.getChildAtIndex(i) for i in range(app.childCount)]
-        while stack:
-            node = stack.pop()
-            if node is None:
+        for node in descendants(app):
+            if node.getRole() != pyatspi.ROLE_TOOL_TIP or not showing(node):
                 continue
-            if node.getRole() == pyatspi.ROLE_TOOL_TIP and showing(node):
-                texts, focused = [], False
-                inner = [node]
-                while inner:
-                    child = inner.pop()
-                    try:
-                        text = child.queryText()
-                        texts.append(text.getText(0, text.characterCount))
-                        focused = focused or child.getState().contains(pyatspi.STATE_FOCUSED)
-                    except NotImplementedError:
-                        pass
-                    inner.extend(child.getChildAtIndex(k) for k in range(child.childCount))
-                found.append({"name": node.name, "parent": node.parent.getRoleName(), "text": " ".join(texts),
-                              "focused": focused})
-            stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+            texts, focused = [], False
+            for child in descendants(node):
+                try:
+                    text = child.queryText()
+                    texts.append(text.getText(0, text.characterCount))
+                    focused = focused or child.getState().contains(pyatspi.STATE_FOCUSED)
+                except NotImplementedError:
+                    pass
+            found.append({"name": node.name, "parent": node.parent.getRoleName(), "text": " ".join(texts),
+                          "focused": focused})
     return found
 
 
@@ -185,14 +155,13 @@ def memory_caption():
     return "{:,} kB".format(kib)  # the C locale groups with ","
 
 
-app = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-viewer_windows = []
-try:
+with Program(sys.argv[1]) as program:
+    app = program.process
     main = wait_for_window("Chromvis")
     click_twips(main, 1400, 1600)  # the focus into the red box: F1 works whatever has it
     subprocess.run(["xdotool", "key", "F1"])
     help_window = wait_for_window("Chromvis-Hilfe – Inhalt")
-    viewer_windows.append(help_window)
+    program.viewer_windows.append(help_window)
     check_one_application(main, help_window)
     subprocess.run(["xdotool", "windowunmap", help_window])  # out of the way of the main window
     check_popup_is_the_programs_and_heard(main)
@@ -218,12 +187,4 @@ try:
         time.sleep(0.05)
     if window_ids("Info über Chromvis"):
         fail("Esc did not close the About window")
-finally:
-    app.terminate()
-    app.wait(5)
-    # Only the viewer this test started; other viewers on the machine are not ours to end.
-    for window in viewer_windows:
-        pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
-        if pid.isdigit():
-            subprocess.run(["kill", pid])
 print("1 passed, 0 failed")

@@ -13,14 +13,14 @@ import time
 import pyatspi
 from gi.repository import GLib
 
-program = sys.argv[1]
+import e2e_support
+from e2e_support import Program, application, descendants, showing, x_window
+
 WAIT = 20  # seconds; generous for the sanitizer build, never reached when all is well
 
 
 def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    print("focus went to: {}".format(focused[-8:]), file=sys.stderr)
-    sys.exit(1)
+    e2e_support.fail(message, "focus went to: {}".format(focused[-8:]))
 
 
 focused = []  # (name, role) of each object that got the focus, in order
@@ -57,13 +57,6 @@ def wait_for(what, probe, seconds=WAIT):
     fail("timed out waiting for " + what)
 
 
-def application():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "Chromvis":
-            return app
-    return None
-
-
 def top_level(name, role=None):
     app = application()
     if app is None:
@@ -71,17 +64,9 @@ def top_level(name, role=None):
     for i in range(app.childCount):
         window = app.getChildAtIndex(i)
         if window is not None and window.name == name and (role is None or window.getRoleName() == role):
-            if window.getState().contains(pyatspi.STATE_SHOWING) or role is not None:
+            if showing(window) or role is not None:
                 return window
     return None
-
-
-def descendants(root):
-    stack = [root]
-    while stack:
-        node = stack.pop()
-        yield node
-        stack.extend(c for c in (node.getChildAtIndex(k) for k in range(node.childCount)) if c is not None)
 
 
 def find(root, name, role):
@@ -113,19 +98,6 @@ def type_into(window_id, box, keys):
     subprocess.run(["xdotool", "type", "--window", window_id, keys], check=True)
 
 
-def x_window(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$"],
-                           capture_output=True, text=True).stdout.split()
-    return found[0] if found else None
-
-
-def gone(node):
-    try:
-        return not node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return True
-
-
 def viewer_showing(topic):
     """The help viewer's windows whose topic title passes `topic`; shown or not, since the
     viewer turns its page in place."""
@@ -146,9 +118,8 @@ def opened_pages():
         return []
 
 
-app = subprocess.Popen([program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-viewer_windows = []
-try:
+with Program(sys.argv[1]) as program:
+    app = program.process
     main = wait_for("the main window in the tree", lambda: top_level("Chromvis", "frame"))
     main_id = wait_for("the main window on screen", lambda: x_window("Chromvis"))
     subprocess.run(["xdotool", "windowfocus", "--sync", main_id], check=True)
@@ -230,7 +201,7 @@ try:
         if shows:
             # Any viewer window, shown or moved out of the way: the viewer turns its page in place.
             viewer = wait_for("the help viewer after " + item, lambda: viewer_showing(shows))
-            viewer_windows.extend(v for v in viewer if v not in viewer_windows)
+            program.viewer_windows.extend(v for v in viewer if v not in program.viewer_windows)
             for v in viewer:  # out of the way of the main window, which must have the keyboard again
                 subprocess.run(["xdotool", "windowunmap", v])
             subprocess.run(["xdotool", "windowfocus", "--sync", main_id], check=True)
@@ -243,13 +214,4 @@ try:
         fail("Beenden did not end the program")
     if app.returncode != 0:
         fail("the program ended with status {}".format(app.returncode))
-finally:
-    if app.poll() is None:
-        app.terminate()
-        app.wait(5)
-    # Only the viewer this test started; other viewers on the machine are not ours to end.
-    for window in viewer_windows:
-        pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
-        if pid.isdigit():
-            subprocess.run(["kill", pid])
 print("1 passed, 0 failed")

@@ -2,7 +2,7 @@
 // Records what the windows ask of the help, one line per call: the operation, the asking
 // window's objectName and the context number or address; for a popup also the control and the
 // point in it.
-#include "platform/help/HelpRequest.h"  // the context numbers the windows ask for
+#include "platform/help/HelpContexts.h"  // the numbers the windows ask for
 #include "platform/help/HelpService.h"
 
 #include <QStringList>

@@ -4,7 +4,6 @@
 // gone, the next F1 shows the help again.
 #include "platform/AppDirectory.h"
 #include "platform/help/HelpPopup.h"
-#include "platform/help/HelpRequest.h"
 #include "platform/help/HelpSocket.h"
 #include "platform/help/ViewerHelpService.h"
 #include "tests/ui/UiTestSupport.h"

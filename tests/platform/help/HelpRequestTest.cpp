@@ -1,6 +1,7 @@
 // The request both sides share: its argument list, the one parser of it, and how it crosses
 // the socket.
 #include "platform/help/HelpRequest.h"
+#include "platform/help/WebAddress.h"
 
 #include <gtest/gtest.h>
 

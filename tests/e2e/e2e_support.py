@@ -1,0 +1,72 @@
+"""What the Python end-to-end tests share: the program under test and the viewers it starts,
+its windows on the X server and in the accessibility tree, and how a test fails."""
+import re
+import subprocess
+import sys
+
+import pyatspi
+
+
+def fail(message, *details):
+    """Ends the test as failed with `message`, and any `details` on lines of their own."""
+    print("FAIL: " + message, file=sys.stderr)
+    for detail in details:
+        print(detail, file=sys.stderr)
+    sys.exit(1)
+
+
+class Program:
+    """The program, started for a `with` block; at the block's end it is ended if it still runs,
+    and so are the help viewers whose windows the test put into `viewer_windows`: only those,
+    since other viewers on the machine are not the test's to end."""
+
+    def __init__(self, path):
+        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.viewer_windows = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exception):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(5)
+        for window in self.viewer_windows:
+            pid = subprocess.run(["xdotool", "getwindowpid", window], capture_output=True, text=True).stdout.strip()
+            if pid.isdigit():
+                subprocess.run(["kill", pid])
+        return False
+
+
+def window_ids(name):
+    """The X windows on screen with exactly this title."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$"],
+                           capture_output=True, text=True)
+    return found.stdout.split()
+
+
+def x_window(name):
+    """The first X window on screen with exactly this title, or None."""
+    found = window_ids(name)
+    return found[0] if found else None
+
+
+def application():
+    """The program in the accessibility tree, or None before it has registered."""
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "Chromvis":
+            return app
+    return None
+
+
+def descendants(root):
+    """`root` and everything below it in the accessibility tree."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in (node.getChildAtIndex(k) for k in range(node.childCount)) if c is not None)
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
