@@ -1,6 +1,7 @@
 #include "platform/help/HelpPopup.h"
 
 #include "platform/help/HelpFile.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -41,10 +42,6 @@ public:
         return new PopupAccessible(static_cast<QWidget*>(object));
     }
 };
-
-// Only Qt's X11 plugin grabs for a window that is not a Qt popup; Wayland's refuses with a
-// warning, and its compositor keeps the input with the window beneath.
-bool CanGrab() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // An application event filter of its own: the popup's filter on its own widgets has to tell
 // those events apart from the application's.
@@ -151,7 +148,7 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
     m_at = at;
     m_shown.start();
     qApp->installEventFilter(m_mouseWatch);
-    if (CanGrab()) {
+    if (x11::CanGrabInput()) {
         // Taken right after the first paint: a grab needs the window on the screen and waits for
         // two answers of the display, which would hold the text back.
         m_grabPending = true;
