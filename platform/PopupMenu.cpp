@@ -1,6 +1,5 @@
 #include "platform/PopupMenu.h"
 
-#include "platform/AccessibleInterfaces.h"
 #include "platform/Twips.h"
 
 #include <QAccessible>
@@ -68,7 +67,6 @@ private:
 
 void PopupMenu::Show(QWidget* window, int xTwips, int yTwips) const
 {
-    ListPopupMenusAmongWindows();
     QMenu menu(window);
     menu.setObjectName(m_name);
     menu.setAccessibleName(m_title);

@@ -2,7 +2,7 @@
 
 #include "core/ColorCodes.h"
 #include "core/Palette.h"
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Pictures.h"

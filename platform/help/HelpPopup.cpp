@@ -1,10 +1,11 @@
 #include "platform/help/HelpPopup.h"
 
+#include "platform/accessibility/SilentCaret.h"
+#include "platform/accessibility/ToolTipAccessible.h"
 #include "platform/help/HelpFile.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QStyleHints>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -24,24 +24,6 @@
 
 namespace chromvis {
 namespace {
-
-// The popup as a screen reader finds it: a tool tip, and one of the application's windows. Qt
-// would make the window it belongs to its parent, though that window does not list it among its
-// children; and a screen reader that finds a focus inside a window it takes for inactive, as
-// that one is while the popup holds the keyboard, does not speak it.
-class PopupAccessible : public QAccessibleWidget {
-public:
-    explicit PopupAccessible(QWidget* popup) : QAccessibleWidget(popup, QAccessible::ToolTip) {}
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-
-    // For QAccessible::installFactory.
-    static QAccessibleInterface* Create(const QString& className, QObject* object)
-    {
-        if (className != QLatin1String(HelpPopup::staticMetaObject.className()) || !object || !object->isWidgetType())
-            return nullptr;
-        return new PopupAccessible(static_cast<QWidget*>(object));
-    }
-};
 
 // An application event filter of its own: the popup's filter on its own widgets has to tell
 // those events apart from the application's.
@@ -64,12 +46,11 @@ HelpPopup::HelpPopup(QWidget* owner)
       m_text(new QTextBrowser(this)),
       m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); }))
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(PopupAccessible::Create), true);
-    (void)factoryInstalled;
+    UseToolTipInterface(this);
 
     setObjectName(QStringLiteral("HelpPopup"));
-    // No icon of its own, as a tool tip has none; otherwise it would take its window's, and
-    // converting that for the display at every show cost more than the rest of the popup.
+    // No icon of its own, as a tool tip has none; otherwise it would take its window's, which the
+    // display is sent anew at every show (bench/README.md).
     setWindowIcon(QIcon());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -108,13 +89,7 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
 {
     if (isVisible()) hide();
     {
-        // No caret event for the new text: Orca takes one for a move of the focus, without a
-        // word, when it comes after the popup has shown, and then stays silent when the real
-        // focus arrives. The text's control is a private class of Qt's, found by its name.
-        QObject* control = nullptr;
-        for (QObject* child : m_text->children())
-            if (child->inherits("QWidgetTextControl")) control = child;
-        const QSignalBlocker quiet(control);
+        const SilentCaret quiet(m_text);
         m_text->setHtml(html);
     }
     const QString title = PopupTitle(*m_text->document());

@@ -53,8 +53,7 @@ std::optional<QPoint> InsideOnScreen(xcb_connection_t* connection, xcb_window_t 
     return at;
 }
 
-void SendToManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type,
-                   const std::uint32_t (&data)[5])
+void SendToManager(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, const std::uint32_t (&data)[5])
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
