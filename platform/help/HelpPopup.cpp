@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -120,8 +119,7 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
 
     // A click anywhere in the program closes the popup, whichever window it reaches.
     m_heldButton = Qt::NoButton;
-    m_at = at;
-    m_shown.start();
+    m_opening.Arm(at, RepeatedClick::Within::ScreenReaderRepeat);
     qApp->installEventFilter(m_mouseWatch);
     if (x11::CanGrabInput()) {
         // Taken right after the first paint: a grab needs the window on the screen and waits for
@@ -207,13 +205,8 @@ bool HelpPopup::FilterMouse(QEvent* event)
         return false;
     }
     m_heldButton = mouse->button();
-    // Orca 43's right click is often two at once: it checks at once whether the pointer moved,
-    // finds that it did not (the registry that moves it waits for Orca's answer to the very key),
-    // and clicks again. No hand clicks twice within this time, so such a click is the first one
-    // repeated, and it leaves the popup open.
-    const bool repeated = m_shown.isValid() && m_shown.elapsed() < kRepeatedClickMs &&
-                          (mouse->globalPosition().toPoint() - m_at).manhattanLength() <=
-                              QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    // Orca's click that repeats the opening one leaves the popup open.
+    const bool repeated = m_opening.Repeats(*mouse);
     if (!repeated) hide();
     return true;
 }
