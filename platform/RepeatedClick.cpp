@@ -19,7 +19,7 @@ bool RepeatedClick::Repeats(const QMouseEvent& press) const
 {
     const QStyleHints* hints = QGuiApplication::styleHints();
     const int withinMs = m_within == Within::ScreenReaderRepeat ? kScreenReaderRepeatMs
-                                                                 : hints->mouseDoubleClickInterval();
+                                                                : hints->mouseDoubleClickInterval();
     const QPointF moved = press.globalPosition() - m_at;
     return m_since.isValid() && m_since.elapsed() < withinMs &&
            (m_button == Qt::NoButton || press.button() == m_button) &&

@@ -166,8 +166,7 @@ void frmChooseColor2::lblCancel_Click() { done(QDialog::Rejected); }
 
 void frmChooseColor2::picColor_MouseUp(const MouseArgs& args)
 {
-    m_owner.Logic().PickPaletteColor(args.x, args.y);
-    m_owner.TellColor();
+    m_owner.PickPaletteColor(args.x, args.y);
     done(QDialog::Accepted);
 }
 
