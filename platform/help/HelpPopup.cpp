@@ -168,8 +168,8 @@ void HelpPopup::Release()
     }
 }
 
-// Qt announces no tool tip window that shows (a screen reader on another system read tool tips
-// twice); without it, screen readers that saw the popup hide keep it hidden in their caches.
+// Qt announces no tool tip window that shows, and a screen reader that saw the popup hide keeps it
+// hidden in its cache (Qt).
 void HelpPopup::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
