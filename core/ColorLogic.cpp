@@ -43,22 +43,23 @@ void ColorLogic::GetHtmlCode()
     m_window.SetPreviewColor(m_state.ColorValue);
 }
 
-void ColorLogic::cmdGetRGB_Click()
+bool ColorLogic::cmdGetRGB_Click()
 {
     const std::string text = m_window.BoxText(Box::HtmlCode);
     if (text.empty() || text.front() != '#') {
         m_window.ShowMessage(std::string(messages::kInvalidHtmlCode), MessageStyle::Exclamation, kTitle);
         m_window.SetBoxText(Box::HtmlCode, "#" + text);
-        return;
+        return false;
     }
     // Pasted text or a "#" typed further on can bring other characters than hexadecimal
     // digits; such a code is refused like one of the wrong length.
     if (CharacterCount(text) != 7 || !IsHexDigits(std::string_view(text).substr(1))) {
         m_window.ShowMessage(std::string(messages::kInvalidHtmlCode), MessageStyle::Exclamation, kTitle);
-        return;
+        return false;
     }
     m_state.HtmlCode = text;
     GetRgbValues();
+    return true;
 }
 
 void ColorLogic::GetRgbValues()

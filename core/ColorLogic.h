@@ -7,7 +7,7 @@
 //   KeyPress of a box   → KeyPress(box, keyAscii)     (may replace or refuse the key)
 //   Change of a box     → Change(box)                 (component check or "#" prefix rule)
 //   "HTML-Code"         → GetHtmlCode()
-//   "RGB-Wert"          → cmdGetRGB_Click()
+//   "RGB-Wert"          → cmdGetRGB_Click()          (whether it has a result)
 //   palette release     → PickPaletteColor(x, y)      (twips relative to the grid)
 // The order of the writes inside each operation is part of its behaviour: a write that
 // changes a box's text runs that box's Change before the next write.
@@ -32,8 +32,9 @@ public:
     // then writes the HTML box and the preview.
     void GetHtmlCode();
 
-    // The code check of "RGB-Wert"; converts only a "#" and six hexadecimal digits.
-    void cmdGetRGB_Click();
+    // The code check of "RGB-Wert"; converts only a "#" and six hexadecimal digits. Returns
+    // whether it converted: a code it refuses with a message has no result.
+    bool cmdGetRGB_Click();
 
     // The key filter of `box`: leaves keyAscii, replaces it ("a" → "A"), or refuses it
     // with a beep by setting it to 0.

@@ -1,13 +1,11 @@
 #include "platform/ControlEvents.h"
 
+#include "platform/RepeatedClick.h"
 #include "platform/Twips.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -39,61 +37,27 @@ MouseArgs ArgsOf(const QMouseEvent& event, Qt::MouseButtons buttons)
 }
 
 // A release that closes its window (a pick in the palette) leaves the pointer over the window
-// beneath; the second click of a double click must not land there (on "Beenden", say). Swallows
-// the next press of the same button within the toolkit's double-click interval and distance, and
-// whatever that press brings up to its release.
+// beneath; the second click of a double click must not land there (on "Beenden", say): the next
+// press of the same button that repeats it, and what it brings up to its release, go nowhere.
 class SecondClickGuard : public QObject {
 public:
     static void Arm(QPointF globalPosition, Qt::MouseButton button)
     {
         static auto* guard = new SecondClickGuard(QCoreApplication::instance());
-        guard->m_position = globalPosition;
-        guard->m_button = button;
-        guard->m_since.start();
-        guard->m_swallowing = Qt::NoButton;
+        guard->m_click.Arm(globalPosition, RepeatedClick::Within::DoubleClickInterval, button);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         // At the window, before the toolkit picks a control for the event.
-        if (!watched->isWindowType()) return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            if (!m_since.isValid()) return false;
-            const bool second = IsSecondClick(mouse);
-            m_since.invalidate();
-            if (second) m_swallowing = mouse.button();
-            return second;
-        }
-        case QEvent::MouseMove: return m_swallowing != Qt::NoButton;
-        case QEvent::MouseButtonRelease:
-            if (m_swallowing == Qt::NoButton || static_cast<const QMouseEvent&>(*event).button() != m_swallowing)
-                return false;
-            m_swallowing = Qt::NoButton;
-            return true;
-        default: return false;
-        }
+        return watched->isWindowType() && m_click.Take(*event, true);
     }
 
 private:
     explicit SecondClickGuard(QObject* application) : QObject(application) { application->installEventFilter(this); }
 
-    bool IsSecondClick(const QMouseEvent& press) const
-    {
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        const QPointF moved = press.globalPosition() - m_position;
-        return press.button() == m_button && m_since.elapsed() < hints->mouseDoubleClickInterval() &&
-               qAbs(moved.x()) <= hints->mouseDoubleClickDistance() &&
-               qAbs(moved.y()) <= hints->mouseDoubleClickDistance();
-    }
-
-    QPointF m_position;
-    Qt::MouseButton m_button = Qt::NoButton;
-    QElapsedTimer m_since;
-    Qt::MouseButton m_swallowing = Qt::NoButton;
+    RepeatedClick m_click;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "platform/Controls.h"
 
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/ColorValue.h"
 #include "platform/Twips.h"
 

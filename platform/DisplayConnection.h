@@ -11,22 +11,15 @@ namespace chromvis {
 // How long the display has to answer before the program gives up on it.
 inline constexpr int kDisplayAnswerSeconds = 10;
 
-// Makes the application object, which connects to the display Qt picks (X11 or Wayland); where
-// the user has chosen no platform (no QT_QPA_PLATFORM, no -platform) and names an X display
-// (DISPLAY, as GNOME's and KDE's Wayland sessions do through Xwayland), X first and Wayland after
-// it. When
-// none can be reached, or none answers within kDisplayAnswerSeconds, the program ends here with
+// Makes the application object, which connects to the display Qt picks (X11 or Wayland), X first
+// where the user names an X display and chooses no platform (PlatformOrder.h). When none can be
+// reached, or none answers within kDisplayAnswerSeconds, the program ends here with
 // status 1 and the one line "<programName>: Keine Anzeige erreichbar – no display could be
 // reached." on standard error; what the toolkit said about it is not shown. When the X display
 // goes away later, the program ends with status 1 and the line "<programName>: Verbindung zur
 // Anzeige verloren – the connection to the display was lost.", running none of its own code or
 // destructors any more.
 std::unique_ptr<QApplication> ConnectToDisplay(int& argc, char** argv, const char* programName);
-
-// Where the point `local` of `widget` is in global coordinates, as the display has the window:
-// a window manager that moves a frame without telling the window inside (Weston's does) leaves
-// Qt's idea of the window's place, and so QWidget::mapToGlobal, behind. Qt's answer elsewhere.
-QPoint MapToScreen(const QWidget* widget, QPointF local);
 
 // The display this process's windows are on: the platform's name and the display's own, as
 // "xcb::0" or "wayland:wayland-0"; the platform's name alone where it has no display (offscreen).

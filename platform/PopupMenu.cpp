@@ -1,28 +1,21 @@
 #include "platform/PopupMenu.h"
 
-#include "platform/AccessibleInterfaces.h"
+#include "platform/RepeatedClick.h"
 #include "platform/Twips.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QCursor>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 
 namespace chromvis {
 namespace {
 
-// Orca 43's click is often two at once: it finds at once that the pointer has not moved (the
-// registry that moves it waits for Orca's answer to the very key) and clicks again a pixel
-// beside. The second press, outside the menu the first one opened, would close it, and its
-// release open the menu anew. As the second half of a double click on the control, within the
-// toolkit's double-click interval and distance of the menu's showing, such a press and its
-// release go nowhere.
+// The press that repeats the click which opened the menu, outside the menu, would close it, and
+// its release open the menu anew: such a press and its release go nowhere.
 class RepeatedClickGuard final : public QObject {
 public:
     explicit RepeatedClickGuard(QMenu* menu) : QObject(menu), m_menu(menu) { menu->installEventFilter(this); }
@@ -31,44 +24,27 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::Show:
-            m_opener = QCursor::pos();
-            m_shown.start();
-            return false;
+        case QEvent::Show: m_click.Arm(QCursor::pos(), RepeatedClick::Within::DoubleClickInterval); return false;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
-            const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            const QPoint at = mouse.globalPosition().toPoint();
-            const QStyleHints* hints = QGuiApplication::styleHints();
-            const bool repeated = m_shown.isValid() && m_shown.elapsed() < hints->mouseDoubleClickInterval() &&
-                                  !m_menu->geometry().contains(at) &&
-                                  qAbs(at.x() - m_opener.x()) <= hints->mouseDoubleClickDistance() &&
-                                  qAbs(at.y() - m_opener.y()) <= hints->mouseDoubleClickDistance();
-            m_shown.invalidate();
-            if (repeated) m_swallowing = mouse.button();
-            return repeated;
-        }
-        case QEvent::MouseButtonRelease: {
-            const bool swallowed = static_cast<const QMouseEvent&>(*event).button() == m_swallowing;
-            if (swallowed) m_swallowing = Qt::NoButton;
-            return swallowed;
-        }
-        default: return false;
+        case QEvent::MouseButtonDblClick:
+            if (m_menu->geometry().contains(static_cast<const QMouseEvent&>(*event).globalPosition().toPoint())) {
+                m_click.Disarm();
+                return false;
+            }
+            return m_click.Take(*event, false);
+        default: return m_click.Take(*event, false);
         }
     }
 
 private:
     QMenu* m_menu;
-    QPoint m_opener;
-    QElapsedTimer m_shown;
-    Qt::MouseButton m_swallowing = Qt::NoButton;
+    RepeatedClick m_click;
 };
 
 }  // namespace
 
 void PopupMenu::Show(QWidget* window, int xTwips, int yTwips) const
 {
-    ListPopupMenusAmongWindows();
     QMenu menu(window);
     menu.setObjectName(m_name);
     menu.setAccessibleName(m_title);

@@ -1,6 +1,6 @@
 #include "platform/TextBox.h"
 
-#include "platform/TextBoxAccessible.h"
+#include "platform/accessibility/TextBoxAccessible.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

@@ -1,6 +1,6 @@
 #include "ui/SideBar.h"
 
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/ControlEvents.h"
 #include "platform/Pictures.h"
 

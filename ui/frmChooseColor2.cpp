@@ -2,7 +2,7 @@
 
 #include "core/ColorCodes.h"
 #include "core/Palette.h"
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"
 #include "platform/Pictures.h"
@@ -166,8 +166,7 @@ void frmChooseColor2::lblCancel_Click() { done(QDialog::Rejected); }
 
 void frmChooseColor2::picColor_MouseUp(const MouseArgs& args)
 {
-    m_owner.Logic().PickPaletteColor(args.x, args.y);
-    m_owner.TellColor();
+    m_owner.PickPaletteColor(args.x, args.y);
     done(QDialog::Accepted);
 }
 

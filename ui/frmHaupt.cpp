@@ -2,19 +2,19 @@
 
 #include "core/ColorCodes.h"
 #include "core/Messages.h"
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
+#include "platform/accessibility/DescribedResult.h"
 #include "platform/Controls.h"
 #include "platform/KeyPreview.h"
 #include "platform/Modality.h"
 #include "platform/Pictures.h"
 #include "platform/PopupMenu.h"
 #include "platform/ProgramTexts.h"
-#include "platform/SpokenResult.h"
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "platform/UserFeedback.h"
 #include "platform/WindowGeometry.h"
-#include "platform/help/HelpRequest.h"
+#include "platform/help/HelpContexts.h"
 #include "platform/help/HelpService.h"
 #include "ui/ColorDescription.h"
 #include "ui/SideBar.h"
@@ -24,7 +24,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <new>
 
 namespace chromvis {
@@ -165,12 +164,14 @@ void frmHaupt::CreateControls()
 void frmHaupt::ConnectHandlers()
 {
     // The conversion buttons and the preview describe the current color, for a screen reader's
-    // "where am I"; once the writes of a change are all done, not box by box.
-    m_describeColor = new QTimer(this);
-    m_describeColor->setSingleShot(true);
-    m_describeColor->setInterval(0);
-    connect(m_describeColor, &QTimer::timeout, this, &frmHaupt::DescribeColorToScreenReaders);
-    m_spokenResult = new SpokenResult(this);
+    // "where am I".
+    m_result = new DescribedResult(this);
+    for (QPushButton* button : {cmdGetHTML, cmdGetRGB})
+        m_result->Describe(button, [this] { return DescribeColor(m_logic.State()); });
+    m_result->Describe(picColor, [this] {
+        const ColorState& color = m_logic.State();
+        return QString::fromStdString(HtmlCodeOf(color.Red, color.Green, color.Blue));
+    });
     ControlEvents::PrepareWindow(this);
     m_keyPreview = new KeyPreview(this, [this](int keyCode, int shift) { Form_KeyDown(keyCode, shift); });
     ControlEvents::Of(this).MouseMove = [this](const MouseArgs& a) { Form_MouseMove(a); };
@@ -212,7 +213,7 @@ void frmHaupt::ConnectHandlers()
     for (const auto& [textBox, box] : boxes) {
         textBox->SetKeyPressHandler([this, b = box](std::int16_t& keyAscii) { m_logic.KeyPress(b, keyAscii); });
         connect(textBox, &QLineEdit::textChanged, this, [this, b = box] { m_logic.Change(b); });
-        connect(textBox, &QLineEdit::textChanged, m_describeColor, qOverload<>(&QTimer::start));
+        connect(textBox, &QLineEdit::textChanged, m_result, &DescribedResult::Changed);
     }
 
     connect(cmdGetHTML, &QPushButton::clicked, this, &frmHaupt::cmdGetHTML_Click);
@@ -224,25 +225,15 @@ void frmHaupt::Form_Load()
 {
     CenterOnScreen(this);
     m_logic.LoadMainWindow();
-    DescribeColorToScreenReaders();
+    m_result->Update();
 }
 
-// Each change of a description is an event a screen reader works through before the next
-// one, the result's notification among them; so only a description that differs is set.
-void frmHaupt::DescribeColorToScreenReaders()
-{
-    const QString color = DescribeColor(m_logic.State());
-    for (QPushButton* button : {cmdGetHTML, cmdGetRGB})
-        if (button->accessibleDescription() != color) button->setAccessibleDescription(color);
-    const QString code = QString::fromStdString(
-        HtmlCodeOf(m_logic.State().Red, m_logic.State().Green, m_logic.State().Blue));
-    if (picColor->accessibleDescription() != code) picColor->setAccessibleDescription(code);
-}
+void frmHaupt::TellColor() { m_result->Tell(DescribeColor(m_logic.State())); }
 
-void frmHaupt::TellColor()
+void frmHaupt::PickPaletteColor(double x, double y)
 {
-    DescribeColorToScreenReaders();
-    m_spokenResult->Tell(DescribeColor(m_logic.State()));
+    m_logic.PickPaletteColor(x, y);
+    TellColor();
 }
 
 void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)
@@ -325,9 +316,7 @@ void frmHaupt::GetHtmlCode() { m_logic.GetHtmlCode(); }
 // A code refused with a message has no result to tell: the message says it.
 void frmHaupt::cmdGetRGB_Click()
 {
-    const int messagesBefore = m_messagesShown;
-    m_logic.cmdGetRGB_Click();
-    if (m_messagesShown == messagesBefore) TellColor();
+    if (m_logic.cmdGetRGB_Click()) TellColor();
 }
 
 void frmHaupt::cmdExit_Click() { close(); }
@@ -365,15 +354,14 @@ void frmHaupt::SetBoxText(Box box, const std::string& text)
 void frmHaupt::SetPreviewColor(std::int32_t colorValue)
 {
     picColor->SetBackColor(static_cast<std::uint32_t>(colorValue));
-    // The preview tells its color to those who cannot see it, once the change is done.
-    m_describeColor->start();
+    // The preview tells its color to those who cannot see it.
+    m_result->Changed();
 }
 
 void frmHaupt::SetFocus(Box box) { TextBoxOf(box)->setFocus(); }
 
 void frmHaupt::ShowMessage(const std::string& prompt, MessageStyle style, const std::string& title)
 {
-    ++m_messagesShown;
     ShowMessageBox(QString::fromStdString(prompt), style, QString::fromStdString(title));
 }
 

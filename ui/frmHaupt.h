@@ -11,14 +11,13 @@
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTimer;
 
 namespace chromvis {
 
+class DescribedResult;
 class HelpService;
 class KeyPreview;
 class PictureBox;
-class SpokenResult;
 class TextBox;
 
 class frmHaupt : public QWidget, private WindowOps {
@@ -39,8 +38,9 @@ public:
     // The color logic behind this window's boxes; the palette window writes through it.
     ColorLogic& Logic() { return m_logic; }
 
-    // Tells a screen reader the current color as the result of a conversion or a pick.
-    void TellColor();
+    // Writes the palette's color under (x, y), twips relative to its grid, as the result of a
+    // pick; the palette window calls it.
+    void PickPaletteColor(double x, double y);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -65,7 +65,8 @@ private:
     void mnuHelp_Support_Click();
     void mnuHelp_Faq_Click();
     void fraTrenn_MouseMove(int index, const MouseArgs&);
-    void DescribeColorToScreenReaders();
+    // Tells a screen reader the current color as the result of a conversion or a pick.
+    void TellColor();
 
     // Underlines `label` alone; nullptr clears all three.
     void UnderlineSideBarLabel(const QLabel* label);
@@ -84,9 +85,7 @@ private:
     ModalWindows m_modalWindows;
     ColorLogic m_logic;
     KeyPreview* m_keyPreview = nullptr;
-    QTimer* m_describeColor = nullptr;
-    SpokenResult* m_spokenResult = nullptr;
-    int m_messagesShown = 0;
+    DescribedResult* m_result = nullptr;
 
     PictureBox* picLeiste = nullptr;
     QPushButton* cmdLeiste = nullptr;

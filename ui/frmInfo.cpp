@@ -1,6 +1,6 @@
 #include "ui/frmInfo.h"
 
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/AutomaticDrag.h"
 #include "platform/ColorValue.h"
 #include "platform/Controls.h"

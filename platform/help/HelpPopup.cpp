@@ -1,17 +1,17 @@
 #include "platform/help/HelpPopup.h"
 
+#include "platform/accessibility/SilentCaret.h"
+#include "platform/accessibility/ToolTipAccessible.h"
 #include "platform/help/HelpFile.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
-#include <QStyleHints>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -23,28 +23,6 @@
 
 namespace chromvis {
 namespace {
-
-// The popup as a screen reader finds it: a tool tip, and one of the application's windows. Qt
-// would make the window it belongs to its parent, though that window does not list it among its
-// children; and a screen reader that finds a focus inside a window it takes for inactive, as
-// that one is while the popup holds the keyboard, does not speak it.
-class PopupAccessible : public QAccessibleWidget {
-public:
-    explicit PopupAccessible(QWidget* popup) : QAccessibleWidget(popup, QAccessible::ToolTip) {}
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
-
-    // For QAccessible::installFactory.
-    static QAccessibleInterface* Create(const QString& className, QObject* object)
-    {
-        if (className != QLatin1String(HelpPopup::staticMetaObject.className()) || !object || !object->isWidgetType())
-            return nullptr;
-        return new PopupAccessible(static_cast<QWidget*>(object));
-    }
-};
-
-// Only Qt's X11 plugin grabs for a window that is not a Qt popup; Wayland's refuses with a
-// warning, and its compositor keeps the input with the window beneath.
-bool CanGrab() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // An application event filter of its own: the popup's filter on its own widgets has to tell
 // those events apart from the application's.
@@ -67,12 +45,11 @@ HelpPopup::HelpPopup(QWidget* owner)
       m_text(new QTextBrowser(this)),
       m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); }))
 {
-    static const bool factoryInstalled = (QAccessible::installFactory(PopupAccessible::Create), true);
-    (void)factoryInstalled;
+    UseToolTipInterface(this);
 
     setObjectName(QStringLiteral("HelpPopup"));
-    // No icon of its own, as a tool tip has none; otherwise it would take its window's, and
-    // converting that for the display at every show cost more than the rest of the popup.
+    // No icon of its own, as a tool tip has none; otherwise it would take its window's, which the
+    // display is sent anew at every show (bench/README.md).
     setWindowIcon(QIcon());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
@@ -111,13 +88,7 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
 {
     if (isVisible()) hide();
     {
-        // No caret event for the new text: Orca takes one for a move of the focus, without a
-        // word, when it comes after the popup has shown, and then stays silent when the real
-        // focus arrives. The text's control is a private class of Qt's, found by its name.
-        QObject* control = nullptr;
-        for (QObject* child : m_text->children())
-            if (child->inherits("QWidgetTextControl")) control = child;
-        const QSignalBlocker quiet(control);
+        const SilentCaret quiet(m_text);
         m_text->setHtml(html);
     }
     const QString title = PopupTitle(*m_text->document());
@@ -148,10 +119,9 @@ void HelpPopup::ShowAt(const QString& html, QPoint at)
 
     // A click anywhere in the program closes the popup, whichever window it reaches.
     m_heldButton = Qt::NoButton;
-    m_at = at;
-    m_shown.start();
+    m_opening.Arm(at, RepeatedClick::Within::ScreenReaderRepeat);
     qApp->installEventFilter(m_mouseWatch);
-    if (CanGrab()) {
+    if (x11::CanGrabInput()) {
         // Taken right after the first paint: a grab needs the window on the screen and waits for
         // two answers of the display, which would hold the text back.
         m_grabPending = true;
@@ -198,8 +168,8 @@ void HelpPopup::Release()
     }
 }
 
-// Qt announces no tool tip window that shows (a screen reader on another system read tool tips
-// twice); without it, screen readers that saw the popup hide keep it hidden in their caches.
+// Qt announces no tool tip window that shows, and a screen reader that saw the popup hide keeps it
+// hidden in its cache (Qt).
 void HelpPopup::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
@@ -235,13 +205,8 @@ bool HelpPopup::FilterMouse(QEvent* event)
         return false;
     }
     m_heldButton = mouse->button();
-    // Orca 43's right click is often two at once: it checks at once whether the pointer moved,
-    // finds that it did not (the registry that moves it waits for Orca's answer to the very key),
-    // and clicks again. No hand clicks twice within this time, so such a click is the first one
-    // repeated, and it leaves the popup open.
-    const bool repeated = m_shown.isValid() && m_shown.elapsed() < kRepeatedClickMs &&
-                          (mouse->globalPosition().toPoint() - m_at).manhattanLength() <=
-                              QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    // Orca's click that repeats the opening one leaves the popup open.
+    const bool repeated = m_opening.Repeats(*mouse);
     if (!repeated) hide();
     return true;
 }

@@ -4,7 +4,8 @@
 // key. A tool tip window with that window as its transient parent (on Wayland, an xdg_popup of
 // it) rather than a Qt popup: the accessibility tree leaves Qt popups out, and a screen reader
 // is to find this one as a tool tip named after the control it explains.
-#include <QElapsedTimer>
+#include "platform/RepeatedClick.h"
+
 #include <QFrame>
 #include <QPointer>
 
@@ -18,8 +19,6 @@ class HelpPopup : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kMaxTextWidth = 360;
-    // A click at the popup's point sooner than this after it showed repeats the one that opened it.
-    static constexpr int kRepeatedClickMs = 50;
 
     // A popup of `owner`'s window, which owns it.
     explicit HelpPopup(QWidget* owner);
@@ -50,9 +49,8 @@ private:
     QPointer<QWidget> m_keyTargets[2];
     // The button of a click the popup took, until its release, which is not the window's either.
     Qt::MouseButton m_heldButton = Qt::NoButton;
-    // Where and since when it shows, to tell a repeated opening click from a new one.
-    QPoint m_at;
-    QElapsedTimer m_shown;
+    // The click that opened it, to tell a repetition of it from a new click.
+    RepeatedClick m_opening;
 };
 
 // What a popup is about: its first bold words (each popup begins with its control's

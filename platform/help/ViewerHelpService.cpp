@@ -1,11 +1,11 @@
 #include "platform/help/ViewerHelpService.h"
 
 #include "platform/AppDirectory.h"
-#include "platform/DisplayConnection.h"
 #include "platform/help/HelpFile.h"
 #include "platform/help/HelpPopup.h"
 #include "platform/help/HelpSocket.h"
 #include "platform/help/WebAddress.h"
+#include "platform/x11/ScreenPosition.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -63,7 +63,7 @@ void ViewerHelpService::ShowHelpPopup(QWidget* control, QPointF at, int contextN
     QWidget* window = control->window();
     if (m_popup && m_popup->parentWidget() != window) delete m_popup;
     if (!m_popup) m_popup = new HelpPopup(window);
-    m_popup->ShowAt(QString::fromStdString(entry->body), MapToScreen(control, at));
+    m_popup->ShowAt(QString::fromStdString(entry->body), x11::MapToScreen(control, at));
 }
 
 void ViewerHelpService::OpenHelpFile(QWidget*) { Deliver(RequestFor(HelpRequest::Kind::Contents)); }

@@ -262,6 +262,24 @@ TEST(cmdGetRGB_Click, PutsTheHashInFrontOfACodeWithoutOne)
     EXPECT_EQ(window.logic.State().Red, 0);
 }
 
+// The window tells a result only where there is one: every code refused with a message has none,
+// whichever rule refused it.
+TEST(cmdGetRGB_Click, SaysWhetherItConverted)
+{
+    const struct {
+        const char* code;
+        bool converted;
+    } cases[] = {
+        {"#ff8001", true}, {"#000000", true}, {"FF0000", false}, {"", false}, {"#FFF", false}, {"#GGGGGG", false},
+    };
+    for (const auto& each : cases) {
+        LoadedWindow window;
+        window.texts[Box::HtmlCode] = each.code;
+        EXPECT_EQ(window.logic.cmdGetRGB_Click(), each.converted) << each.code;
+        EXPECT_EQ(!window.log.empty() && window.log.front() == kCodeMessage, !each.converted) << each.code;
+    }
+}
+
 TEST(PickPaletteColor, WritesTheThreeBoxesThenBuildsTheCode)
 {
     LoadedWindow window;

@@ -1,6 +1,6 @@
-#include "platform/TextBoxAccessible.h"
+#include "platform/accessibility/TextBoxAccessible.h"
 
-#include "platform/AccessibleInterfaces.h"
+#include "platform/accessibility/AccessibleInterfaces.h"
 #include "platform/Modality.h"
 
 #include <QAccessibleWidget>

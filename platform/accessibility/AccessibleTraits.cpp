@@ -1,6 +1,6 @@
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 
-#include "platform/AccessibleInterfaces.h"
+#include "platform/accessibility/AccessibleInterfaces.h"
 
 #include <QWidget>
 

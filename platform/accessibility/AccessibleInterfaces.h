@@ -1,6 +1,8 @@
 #pragma once
 // The interfaces through which assistive technology sees controls that carry
-// AccessibleTraits; every other control keeps the toolkit's own.
+// AccessibleTraits, and the application; every other control keeps the toolkit's own. The
+// application's interface lists open popup menus among its windows, where a screen reader
+// looks for them; it is the application's from the start.
 #include <QAccessible>
 
 class QWidget;
@@ -8,7 +10,11 @@ class QWidget;
 namespace chromvis {
 
 // Registers `make()` as `object`'s interface in place of the one the toolkit made, unless the
-// object has an `Interface` already.
+// object has an `Interface` already: the one way the program gives an object an interface of its
+// own. Not a factory (QAccessible::installFactory): Qt asks the factory installed last first, but
+// only for an object it has no interface cached for, and it caches one as soon as anything about
+// the object is told, often while the object is still being built (QLabel("x") tells its new
+// name), when the object's class is still its base class.
 template <class Interface, class Make>
 void ReplaceAccessibleInterface(QObject* object, Make make)
 {
@@ -18,13 +24,8 @@ void ReplaceAccessibleInterface(QObject* object, Make make)
     QAccessible::registerAccessibleInterface(make());
 }
 
-// Replaces the toolkit's interface of `control` by one that follows its traits. The
-// toolkit asks its own factory before any installed one for its own classes, so the
-// interface is registered for the control directly.
+// Replaces the toolkit's interface of `control` by one that follows its traits.
 void UseTraitsInterface(QWidget* control);
-
-// Lists open popup menus among the application's windows, where a screen reader looks for them.
-void ListPopupMenusAmongWindows();
 
 // The interface of part `index` of `control`'s exposed parts, or nullptr.
 QAccessibleInterface* AccessiblePart(QWidget* control, int index);

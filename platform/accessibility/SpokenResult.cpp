@@ -1,7 +1,7 @@
-#include "platform/SpokenResult.h"
+#include "platform/accessibility/SpokenResult.h"
 
-#include "platform/AccessibleInterfaces.h"
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleInterfaces.h"
+#include "platform/accessibility/AccessibleTraits.h"
 
 #include <QAccessible>
 #include <QEvent>

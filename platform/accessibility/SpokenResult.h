@@ -1,10 +1,8 @@
 #pragma once
-// Tells a screen reader a result that no focused control shows: the color a conversion
-// button or the palette made. A screen reader speaks the focused control's changes, but the
-// toolkit's bridge sends a changed name or description without its text, and the screen
-// reader rejects that. So the window lists a notification last among its accessible children,
-// and a result shows it anew; screen readers speak a notification whenever it shows. It has
-// no size and draws nothing.
+// Tells a screen reader a result that no focused control shows, as a notification the window
+// lists last among its accessible children and shows anew for each result: Qt's bridge sends a
+// changed name without its text, which Orca drops (Qt, Orca; docs/screen-reader.md). It has no
+// size and draws nothing.
 #include <QObject>
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "platform/AccessibleInterfaces.h"
+#include "platform/accessibility/AccessibleInterfaces.h"
 
-#include "platform/AccessibleTraits.h"
+#include "platform/accessibility/AccessibleTraits.h"
 #include "platform/Modality.h"
 
 #include <QAbstractButton>
@@ -256,9 +256,9 @@ private:
     mutable std::vector<QAccessible::Id> m_partIds;
 };
 
-// The application as a screen reader sees it. The toolkit leaves its popup windows out of the
-// application's windows, so an open popup menu has no place in the tree, and Orca takes it for
-// a dead object and ignores it as it opens. Here open popup menus follow the other windows.
+// The application as a screen reader sees it: Qt leaves popup windows out of the application's
+// windows, and Orca ignores an open menu it cannot place in the tree (Qt, Orca); here open popup
+// menus follow the other windows.
 class ApplicationAccessible final : public QAccessibleApplication {
 public:
     int childCount() const override { return int(Windows().size()); }
@@ -287,12 +287,12 @@ private:
     }
 };
 
-}  // namespace
-
-void ListPopupMenusAmongWindows()
+void UseApplicationInterface()
 {
     ReplaceAccessibleInterface<ApplicationAccessible>(qApp, [] { return new ApplicationAccessible; });
 }
+
+}  // namespace
 
 QAccessibleInterface* AccessiblePart(QWidget* control, int index)
 {
@@ -304,5 +304,8 @@ void UseTraitsInterface(QWidget* control)
 {
     ReplaceAccessibleInterface<TraitsAccessible>(control, [control] { return new TraitsAccessible(control); });
 }
+
+// Once, as the application is made: in the program and in every test of its windows alike.
+Q_COREAPP_STARTUP_FUNCTION(UseApplicationInterface)
 
 }  // namespace chromvis
