@@ -14,10 +14,7 @@ export XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" XDG_RUN
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
 e2e_track $!
-for _ in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
-done
+wait_for_manager $! openbox "$E2E_TMP/openbox.log"
 
 MAIN=""
 start_program() {

@@ -46,6 +46,25 @@ trap e2e_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Waits until the window manager started as process $1 (called $2, its output in file $3) runs:
+# its check window names itself. One that ends first fails the test with its output and status;
+# one that is still starting after 30 s, too.
+wait_for_manager() {
+  local deadline=$((SECONDS + 30)) check status
+  while :; do
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$check" && return 0
+    if e2e_gone "$1"; then
+      status=0
+      wait "$1" 2>/dev/null || status=$?
+      cat "$3" >&2
+      fail "$2 ended as it started (status $status)"
+    fi
+    [ $SECONDS -ge $deadline ] && { cat "$3" >&2; fail "$2 did not start within 30 s"; }
+    sleep 0.05
+  done
+}
+
 # Starts a session bus of this test's own, ended by the cleanup, and sets E2E_BUS_ADDRESS;
 # dbus-run-session would end with its child and leave the bus running.
 start_session_bus() {

@@ -58,12 +58,7 @@ PY
 esac
 if [ "$manager" != none ] && [ "$manager" != gone ]; then
   # Running once its check window names itself; then a moment to take over the screen.
-  for _ in $(seq 200); do
-    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
-    [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$check" && break
-    sleep 0.05
-  done
-  [ -n "$check" ] || { cat "$E2E_TMP/wm.log" >&2; fail "$manager did not start"; }
+  wait_for_manager "${E2E_PIDS[-1]}" "$manager" "$E2E_TMP/wm.log"
   sleep 1
 fi
 framed=false
