@@ -20,7 +20,7 @@ version=$("$repo/scripts/package.sh" --version 2>/dev/null) || fail "scripts/pac
 suppress=initial-upload-closes-no-bugs
 case $version in
   "$changelog_version") ;;
-  "$upstream"[+~]git[0-9]*-1) suppress+=,unreleased-changes ;;
+  "$upstream"[+~]git[0-9]*-1 | "$upstream"[+~]nogit-1) suppress+=,unreleased-changes ;;
   *) fail "scripts/package.sh builds $version from debian/changelog's $changelog_version" ;;
 esac
 

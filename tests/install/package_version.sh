@@ -2,8 +2,11 @@
 # Which version scripts/package.sh builds, and from what, in a scratch repository of the
 # packaging files: a snapshot without a tag (~git while debian/changelog is UNRELEASED), the
 # release at its annotated tag, with the same version and orig tarball from a dirty tree and at
-# a later checkout, a snapshot past the tag with its own changelog entry. Lightweight tags and a
-# tag that debian/changelog contradicts fail.
+# a later checkout, a snapshot past the tag with its own changelog entry; then the trees without
+# .git: git archive of the snapshot and of the release (the same versions), a plain copy
+# (+nogit), the snapshot's own source package, and an orig tarball of the tree's files alone
+# that umask and file times do not change. Lightweight tags and a tag that debian/changelog
+# contradicts fail.
 set -euo pipefail
 repo=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
@@ -13,8 +16,11 @@ export GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 GIT_AUTHOR_NAME=T GIT_C
   GIT_AUTHOR_EMAIL=t@example.invalid GIT_COMMITTER_EMAIL=t@example.invalid
 fx="$work/fixture"
 mkdir -p "$fx/scripts" "$fx/src"
-cp -r "$repo/debian" "$repo/.gitignore" "$fx/"
-cp "$repo/scripts/package.sh" "$fx/scripts/"
+cp -r "$repo/debian" "$repo/.gitattributes" "$repo/.gitignore" "$fx/"
+cp "$repo/scripts/package.sh" "$repo/scripts/tree-files.sh" "$fx/scripts/"
+# In a tarball git archive has filled in the commit already: the line as it is in git then.
+grep -q '^\$Format:' "$repo/scripts/archived-commit" && cp "$repo/scripts/archived-commit" "$fx/scripts/" ||
+  echo '$Format:%H %ct %(describe:match=v[0-9]*)$' >"$fx/scripts/archived-commit"
 echo one >"$fx/src/file"
 git -C "$fx" init -q -b main
 
@@ -89,6 +95,35 @@ source_package "$fx" "$work/later" >/dev/null
 [ "$(sha256sum <"$work/later/$release_orig")" = "$release_sum" ] || fail "the tag checked out later: another orig tarball"
 git -C "$fx" checkout -q main
 
+# Trees without .git.
+mkdir "$work/archive" "$work/release-archive" "$work/copy"
+git -C "$fx" archive HEAD | tar -x -C "$work/archive"
+expect_version "git archive past the tag" "$snapshot-1" "$work/archive"
+git -C "$fx" archive v1.1 | tar -x -C "$work/release-archive"
+expect_version "git archive of the tag" 1.1-1 "$work/release-archive"
+(cd "$fx" && tar -c --exclude=.git .) | tar -x -C "$work/copy"
+expect_version "a copy without .git" 1.1+nogit-1 "$work/copy"
+# Build trees, byte code, an editor's file and the output directory (the last run's too) stay
+# out of the orig tarball.
+tree=$work/archive
+mkdir -p "$tree/build/x" "$tree/build-asan" "$tree/out" "$tree/scripts/__pycache__"
+touch "$tree/build/x/a.o" "$tree/build-asan/b.o" "$tree/out/c" "$tree/scripts/__pycache__/d.pyc" "$tree/src/.file.swp"
+dsc=$(source_package "$tree" "$tree/packages")
+diff <(git -C "$fx" ls-tree -r --name-only HEAD | grep -v '^debian/' | sed "s,^,chromvis-$snapshot/,") \
+  <(tar -tJf "$tree/packages/$(orig_of "$dsc")" | grep -v '/$') || fail "git archive: the orig tarball holds other files (above)"
+first_sum=$(sha256sum <"$tree/packages/$(orig_of "$dsc")")
+touch -d 2001-01-01 "$tree/src/file"
+chmod 600 "$tree/src/file"
+(umask 077 && source_package "$tree" "$tree/packages") >/dev/null
+[ "$(sha256sum <"$tree/packages/$(orig_of "$dsc")")" = "$first_sum" ] ||
+  fail "git archive: file times, modes or the last output changed the orig tarball"
+# The snapshot's own source package names itself.
+dpkg-source -x "$work/snapshot/chromvis_$snapshot-1.dsc" "$work/unpacked" >"$work/stderr" 2>&1 ||
+  { cat "$work/stderr"; fail "dpkg-source -x of the snapshot failed"; }
+expect_version "the snapshot's source package" "$snapshot-1" "$work/unpacked"
+dsc=$(source_package "$work/unpacked" "$work/repacked")
+[ "$(debian_changelog "$dsc" | grep -c '^chromvis (')" -eq 2 ] || fail "the snapshot's source package: another entry"
+
 # Tags that are no release.
 changelog 1.2-1 unstable
 commit 2026-11-06T12:00:00+0000
@@ -97,4 +132,4 @@ expect_fails "a lightweight tag" "lightweight"
 git -C "$fx" tag -d v1.2 >/dev/null
 git -C "$fx" tag -a v1.2 -m "Chromvis 1.2" HEAD~1
 expect_fails "a tag whose changelog has 1.1-1" "disagree"
-echo "PASS: releases and snapshots build the versions and tarballs named"
+echo "PASS: release, snapshots and trees without git build the versions and tarballs named"
