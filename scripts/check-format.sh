@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Fails when a C++ file of the repository differs from what .clang-format makes of it, and
-# names the files. scripts/check-format.sh --fix rewrites them instead.
+# names the files. scripts/check-format.sh --fix rewrites them instead. The files are
+# scripts/tree-files.sh's: git's, or in a tarball every one .gitignore does not name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 formatter=clang-format-14
 command -v "$formatter" >/dev/null || formatter=clang-format
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+list=$(scripts/tree-files.sh '*.cpp' '*.h')
+mapfile -t files <<<"$list"
+[ -n "$list" ] || { echo "No C++ files found." >&2; exit 1; }
 if [ "${1:-}" = --fix ]; then
   "$formatter" -i --style=file "${files[@]}"
   exit 0

@@ -4,7 +4,7 @@
 # the tools of the tests that run outside a package build.
 #   scripts/install-deps.sh [--package-checks]
 # --package-checks adds what only the checks of a built package use: autopkgtest, reprotest
-# with the tools of its variations, diffoscope.
+# with the tools of its variations, diffoscope, and debootstrap for the clean-chroot build.
 # Non-interactive; uses sudo when not run as root. Does nothing when all is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  --package-checks) packages+=(autopkgtest reprotest disorderfs faketime locales-all diffoscope-minimal) ;;
+  --package-checks) packages+=(autopkgtest reprotest disorderfs faketime locales-all diffoscope-minimal debootstrap) ;;
   *) echo "Usage: $0 [--package-checks]" >&2; exit 2 ;;
 esac
 

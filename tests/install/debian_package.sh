@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages the way a release is built (scripts/package.sh, without running the
-# package's own tests, which would start this test again), lets lintian judge the source and
+# Builds the Debian packages of this tree the way a release is built (scripts/package.sh, in the
+# version it names, without running the package's own tests, which would start this test
+# again), lets lintian judge the source and
 # binary packages, reads the hardening from the executables, the control fields and the file
 # list, unpacks the package into a scratch root and starts the program there through
 # /usr/bin/chromvis from another working directory: the main window shows, and F1 brings up the
@@ -11,8 +12,16 @@ source "$(dirname "$0")/../e2e/e2e_lib.sh"
 source "$(dirname "$0")/help_from_f1.sh"
 id=$1 upstream=$2
 repo=$(realpath "$(dirname "$0")/../..")
-version=$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)
-[ "${version%-*}" = "$upstream" ] || fail "debian/changelog has $version, CMakeLists.txt $upstream"
+changelog_version=$(dpkg-parsechangelog -l "$repo/debian/changelog" -S Version)
+[ "${changelog_version%-*}" = "$upstream" ] || fail "debian/changelog has $changelog_version, CMakeLists.txt $upstream"
+# The release at its tag, a snapshot of it anywhere else (scripts/package.sh says which).
+version=$("$repo/scripts/package.sh" --version 2>/dev/null) || fail "scripts/package.sh --version failed"
+suppress=initial-upload-closes-no-bugs
+case $version in
+  "$changelog_version") ;;
+  "$upstream"[+~]git[0-9]*-1 | "$upstream"[+~]nogit-1) suppress+=,unreleased-changes ;;
+  *) fail "scripts/package.sh builds $version from debian/changelog's $changelog_version" ;;
+esac
 
 scratch="$E2E_TMP/package"
 mkdir -p "$scratch"
@@ -32,8 +41,8 @@ grep -q "^ .* chromvis_${version}.dsc$" "$changes" || fail "no source package"
 # Errors and warnings fail; information and pedantic notes are shown.
 lintian_status=0
 # An initial upload closes its ITP bug; filing that is the first step of an upload, not a fault
-# of the package.
-lintian --pedantic --display-info --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs \
+# of the package. A snapshot is UNRELEASED, not for upload, as lintian rightly says.
+lintian --pedantic --display-info --fail-on error,warning --suppress-tags "$suppress" \
   "$changes" >"$scratch/lintian" 2>&1 || lintian_status=$?
 cat "$scratch/lintian"
 [ "$lintian_status" -eq 0 ] && ! grep -Eq '^[EW]: ' "$scratch/lintian" \

@@ -49,11 +49,14 @@ done
 svg="$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 [ -f "$svg" ] && grep -q "<svg" "$svg" || fail "no scalable icon"
 
-# The manual pages, English and German, as man reads them.
+# The manual pages, English and German, as man reads them. Without man-db's seccomp sandbox: it
+# refuses the shared memory of libfaketime, which reproducibility checks that fake the time
+# preload, and then every filter of man's pipeline fails.
 for page in man/man1/chromvis.1.gz:NAME man/de/man1/chromvis.1.gz:BEZEICHNUNG; do
   file=$prefix/share/${page%%:*}
   [ -f "$file" ] || fail "no share/${page%%:*}"
-  MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "^${page##*:}" || fail "share/${page%%:*} has no ${page##*:} section"
+  MAN_DISABLE_SECCOMP=1 MANWIDTH=80 man -l "$file" >"$E2E_TMP/page" 2>&1 || true
+  grep -q "^${page##*:}" "$E2E_TMP/page" || { cat "$E2E_TMP/page"; fail "share/${page%%:*} has no ${page##*:} section"; }
 done
 
 # The metainfo file, and that it finds its desktop entry in the tree.
