@@ -6,8 +6,9 @@ program=${1:?path of the chromvis executable}
 
 start_display
 mkdir -m 700 "$E2E_TMP/runtime"
-# Only HOME goes: the sanitizers' settings of the test run stay.
-env -u HOME XDG_RUNTIME_DIR="$E2E_TMP/runtime" "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+# Only HOME goes: the sanitizers' settings of the test run stay. Fontconfig gets a cache of the
+# test's own, or where the system's cache is stale (a build chroot) it says so on stderr.
+env -u HOME XDG_RUNTIME_DIR="$E2E_TMP/runtime" XDG_CACHE_HOME="$E2E_TMP/cache" "$program" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 APP_PID=$!
 
 main=$(wait_for_window "Chromvis" 10) || fail "no main window"
