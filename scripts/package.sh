@@ -158,7 +158,8 @@ else
 fi
 if [ "$version" != "$(field Version "$tree/debian/changelog")" ]; then
   if [ -n "$commit" ]; then
-    what="Snapshot of commit $commit${described:+ ($described)}."
+    # A changelog line holds at most 80 characters: the description goes on a line of its own.
+    what="Snapshot of commit $commit${described:+,$'\n'    $described}."
   else
     what="Built from a tree without git that names no commit."
   fi
