@@ -14,6 +14,8 @@ packages=(
   build-essential dpkg-dev git lintian
   # Recommended by the package; the Wayland tests need the plugin, and Xwayland for a session's X.
   qt6-translations-l10n qt6-wayland weston xwayland
+  # sway with its Xwayland, for the measurements of docs/wayland.md.
+  sway
   # The fuzzers and the formatter; the benchmarks find their X libraries with pkg-config.
   clang libclang-rt-14-dev clang-format-14 pkg-config
   # The end-to-end tests' window managers and their close requests: GNOME's and KDE's too.

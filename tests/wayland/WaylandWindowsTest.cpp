@@ -1,10 +1,13 @@
 // The real program under a Wayland compositor (run_under_weston.sh starts one). No tool
 // can drive a Wayland client from outside, so the test drives the windows from inside:
 // keys and mouse buttons go into the toolkit's own event queue, as the compositor's
-// input would arrive.
+// input would arrive. The platform is chosen as the program chooses it, so that under Weston
+// with Xwayland and no platform named (run_under_weston.sh --as-started) the program must come
+// up on Wayland, where it can be worked.
 #include "core/Messages.h"
 #include "core/Palette.h"
 #include "platform/AppDirectory.h"
+#include "platform/PlatformOrder.h"
 #include "platform/Twips.h"
 #include "platform/help/HelpPopup.h"
 #include "ui/Program.h"
@@ -244,6 +247,20 @@ private slots:
         QCOMPARE(Texts(), before);
     }
 
+    void escClosesTheAboutWindow()
+    {
+        QVERIFY(main);
+        bool mapped = false;
+        WindowWatch watch;
+        watch.OnModal<frmInfo>([&](frmInfo* info) {
+            mapped = QTest::qWaitForWindowExposed(info);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : info, Qt::Key_Escape);
+        });
+        testing::Click(FindControl(main, "lblInfo"));  // returns once the About window is gone
+        QVERIFY(mapped);
+        QCOMPARE(WaitForWindow<frmInfo>(0), nullptr);
+    }
+
     void theAboutWindowShowsThisComputersFacts()
     {
         QVERIFY(main);
@@ -334,5 +351,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(WaylandWindowsTest)
+int main(int argc, char** argv)
+{
+    PlatformOrder order(argc, argv);
+    QApplication application(order.Argc(), order.Argv());
+    WaylandWindowsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WaylandWindowsTest.moc"

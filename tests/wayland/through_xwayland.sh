@@ -2,8 +2,9 @@
 # The real program in a Wayland session as GNOME's looks to it, under a private headless Weston
 # with Xwayland: with no platform chosen it comes up through X, its windows are X windows there,
 # a right click on "Rotwert" shows the popup as a window of the program itself at the mouse, and
-# F1's help window comes through X as well. A platform the user chose (QT_QPA_PLATFORM=wayland),
-# or a session without X, stays on Wayland.
+# F1's help window comes through X as well; KDE's session comes through X too. Weston's own
+# session, where the X server is not told where Weston draws the X windows, a platform the user
+# chose (QT_QPA_PLATFORM=wayland) and a session without X stay on Wayland.
 #   through_xwayland.sh CHROMVIS
 # Exits 77 (ctest's skip) when Weston or Xwayland is missing or cannot start here.
 set -uo pipefail
@@ -110,10 +111,17 @@ help=$(wait_for_x_window 'Chromvis-Hilfe – Inhalt') || fail "F1 brought no hel
 pids+=("$(xdotool getwindowpid "$help")")
 [ "$(platform_of "${pids[-1]}")" = libqxcb ] || fail "the help viewer did not come through X"
 echo "ok: through X"
+kill "${pids[@]}" 2>/dev/null
 
-# --- The user's choice, and a session without X, stay on Wayland.
+"${session[@]}" XDG_CURRENT_DESKTOP=KDE "$program" >"$runtime/kde.log" 2>&1 &
+pids+=("$!")
+[ "$(platform_of "$!")" = libqxcb ] || fail "in KDE's session the program chose $(platform_of "$!"), not X"
+kill "$!"
+echo "ok: KDE's session through X"
+
+# --- Weston's session, the user's choice, and a session without X, stay on Wayland.
 wayland=("${session[@]}" QT_IM_MODULE=none)  # Qt 6.4 and a compositor without a keyboard
-for how in "QT_QPA_PLATFORM=wayland" "env -u DISPLAY"; do
+for how in "env -u XDG_CURRENT_DESKTOP" "QT_QPA_PLATFORM=wayland" "env -u DISPLAY"; do
   # shellcheck disable=SC2086  # $how is words
   "${wayland[@]}" $how "$program" >"$runtime/wayland.log" 2>&1 &
   app=$!
@@ -124,4 +132,4 @@ for how in "QT_QPA_PLATFORM=wayland" "env -u DISPLAY"; do
   kill -0 "$app" 2>/dev/null || fail "with $how the program ended: $(cat "$runtime/wayland.log")"
   echo "ok: on Wayland with $how"
 done
-echo "3 passed, 0 failed"
+echo "5 passed, 0 failed"
