@@ -87,7 +87,9 @@ dsc=$(source_package "$fx" "$work/snapshot")
 debian_changelog "$dsc" >"$work/changelog"
 head -n 1 "$work/changelog" | grep -qxF "chromvis ($snapshot-1) UNRELEASED; urgency=medium" ||
   fail "past the tag: the changelog begins $(head -n 1 "$work/changelog")"
-grep -q "Snapshot of commit $(git -C "$fx" rev-parse HEAD) (v1.1-1-g" "$work/changelog" || fail "past the tag: the entry names no commit"
+grep -qxF "  * Snapshot of commit $(git -C "$fx" rev-parse HEAD)," "$work/changelog" || fail "past the tag: the entry names no commit"
+grep -qx "    v1\.1-1-g[0-9a-f]*\." "$work/changelog" || fail "past the tag: the entry does not describe the commit from the tag"
+! grep -q '.\{81\}' "$work/changelog" || fail "past the tag: a changelog line is longer than 80 characters"
 grep -qxF "chromvis (1.1-1) unstable; urgency=medium" "$work/changelog" || fail "past the tag: the release's entry is gone"
 [ "$(dpkg-parsechangelog -l "$fx/debian/changelog" -S Version)" = 1.1-1 ] || fail "past the tag: the tree's changelog was changed"
 git -C "$fx" checkout -q v1.1
