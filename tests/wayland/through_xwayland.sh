@@ -43,10 +43,11 @@ export DISPLAY=$x_display
 session=(env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
          WAYLAND_DISPLAY="$socket" DISPLAY="$x_display" LC_ALL=C.UTF-8)
 
-# The Qt platform plugin process $1 has loaded, once it has loaded one.
+# The Qt platform plugin process $1 has loaded, once it has loaded one (on a loaded machine with
+# two processors that took more than 10 s).
 platform_of() {
   local plugin
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     plugin=$(grep -o 'platforms/libq[a-z-]*\.so' "/proc/$1/maps" 2>/dev/null | head -n1)
     [ -n "$plugin" ] && { basename "$plugin" .so; return 0; }
     sleep 0.05
