@@ -18,8 +18,11 @@ packages=(
   sway
   # The fuzzers and the formatter; the benchmarks find their X libraries with pkg-config.
   clang libclang-rt-14-dev clang-format-14 pkg-config
-  # The end-to-end tests' window managers and their close requests: GNOME's and KDE's too.
-  wmctrl mutter kwin-x11 kwin-style-breeze
+  # The end-to-end tests' window managers and their close requests: GNOME's, KDE's, Xfce's,
+  # Cinnamon's and MATE's too (muffin and marco need their desktops' settings schemas, marco its
+  # themes), and another program's window to click on.
+  wmctrl mutter kwin-x11 kwin-style-breeze xfwm4 muffin cinnamon-settings-daemon marco
+  mate-settings-daemon-common mate-themes x11-apps
   # The chaos test's driver: XTEST, and AT-SPI for a screen reader's presses.
   libxcb-xtest0-dev libatspi2.0-dev libdbus-1-dev
 )

@@ -3,6 +3,7 @@
 #include "platform/accessibility/SilentCaret.h"
 #include "platform/accessibility/ToolTipAccessible.h"
 #include "platform/help/HelpFile.h"
+#include "platform/x11/PointerGrab.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QAccessible>
@@ -43,7 +44,8 @@ private:
 HelpPopup::HelpPopup(QWidget* owner)
     : QFrame(owner->window(), Qt::ToolTip | Qt::FramelessWindowHint),
       m_text(new QTextBrowser(this)),
-      m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); }))
+      m_mouseWatch(new ApplicationFilter(this, [this](QEvent* event) { return FilterMouse(event); })),
+      m_pointer(std::make_unique<x11::PointerGrab>(this))
 {
     UseToolTipInterface(this);
 
@@ -80,6 +82,7 @@ HelpPopup::HelpPopup(QWidget* owner)
     installEventFilter(this);
     m_text->installEventFilter(this);
     m_text->viewport()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &HelpPopup::ApplicationStateChanged);
 }
 
 HelpPopup::~HelpPopup() { qApp->removeEventFilter(m_mouseWatch); }
@@ -149,17 +152,17 @@ void HelpPopup::paintEvent(QPaintEvent* event)
 
 void HelpPopup::Grab()
 {
-    grabMouse();
+    m_pointer->Take();
     grabKeyboard();
-    m_grabbed = true;
+    m_keyboardGrabbed = true;
 }
 
 void HelpPopup::Release()
 {
-    if (m_grabbed) {
+    m_pointer->Release();
+    if (m_keyboardGrabbed) {
         releaseKeyboard();
-        releaseMouse();
-        m_grabbed = false;
+        m_keyboardGrabbed = false;
     }
     m_grabPending = false;
     for (QPointer<QWidget>& target : m_keyTargets) {
@@ -209,6 +212,14 @@ bool HelpPopup::FilterMouse(QEvent* event)
     const bool repeated = m_opening.Repeats(*mouse);
     if (!repeated) hide();
     return true;
+}
+
+// Without the pointer (none to grab, or not granted yet) a click outside the program goes to
+// whatever lies there; where that is another program's window, it takes the focus from the
+// program, and that closes the popup, so that the next click on the program is the user's again.
+void HelpPopup::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive && isVisible() && !m_pointer->Held()) hide();
 }
 
 // Keys are taken at their receiver, not in an application filter: the screen reader's bridge

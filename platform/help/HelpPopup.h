@@ -9,11 +9,16 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <memory>
+
 class QAccessibleInterface;
 class QTextBrowser;
 class QTextDocument;
 
 namespace chromvis {
+namespace x11 {
+class PointerGrab;
+}
 
 class HelpPopup : public QFrame {
     Q_OBJECT
@@ -39,12 +44,14 @@ private:
     void Grab();
     void Release();
     bool FilterMouse(QEvent* event);
+    void ApplicationStateChanged(Qt::ApplicationState state);
 
     QTextBrowser* m_text;
     // Sees every mouse event of the application while the popup shows, and the closing click's release.
     QObject* m_mouseWatch;
     bool m_grabPending = false;
-    bool m_grabbed = false;
+    bool m_keyboardGrabbed = false;
+    std::unique_ptr<x11::PointerGrab> m_pointer;
     // Where keys arrive without a keyboard grab: the owner window and its focused control.
     QPointer<QWidget> m_keyTargets[2];
     // The button of a click the popup took, until its release, which is not the window's either.

@@ -47,16 +47,6 @@ expect_running() {
   kill -0 "$APP_PID" 2>/dev/null || { cat "$E2E_TMP/program.log" >&2; fail "$1: the program ended"; }
 }
 
-# Whether a popup menu is mapped: a viewable override-redirect window of the program's.
-menu_is_open() {
-  local id
-  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ && /"chromvis"/ {print $1}'); do
-    xwininfo -id "$id" | grep -q "Map State: IsViewable" || continue
-    xwininfo -id "$id" | grep -q "Override Redirect State: yes" && return 0
-  done
-  return 1
-}
-
 open_help_menu() {
   click_twips "$MAIN" 517 2490
   local deadline=$((SECONDS + 5))

@@ -109,6 +109,16 @@ wait_for_window_gone() {
   return 1
 }
 
+# Whether a popup menu is mapped: a viewable override-redirect window of the program's.
+menu_is_open() {
+  local id
+  for id in $(xwininfo -root -children | awk '$1 ~ /^0x/ && /"chromvis"/ {print $1}'); do
+    xwininfo -id "$id" | grep -q "Map State: IsViewable" || continue
+    xwininfo -id "$id" | grep -q "Override Redirect State: yes" && return 0
+  done
+  return 1
+}
+
 # Window origin (x y), the top-left corner of its inside, in screen pixels. Read with xwininfo:
 # under a window manager, xdotool adds the frame's offset once more.
 window_origin() {

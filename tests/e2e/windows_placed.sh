@@ -4,13 +4,16 @@
 # moves the main window and opens both again, where they must still be centred on the screen.
 #   windows_placed.sh PROGRAM MANAGER [SCALE]
 # MANAGER: openbox, mutter (GNOME's, as the GNOME session sets it up: modal dialogs attached to
-# their parents) or kwin (KDE's), each window's outer frame centred within 1 pixel; none, each
+# their parents), kwin (KDE's), xfwm4 (Xfce's), muffin (Cinnamon's) or marco (MATE's), each
+# window's outer frame centred within 1 pixel; none, each
 # window's inside centred exactly, as there is no frame; gone, as none, with the record of a
 # window manager that has gone left on the root window, which the program must not ask anything.
-# At SCALE 2 the program draws every logical pixel as two by two on a larger screen.
+# At SCALE 2 the program draws every logical pixel as two by two on a larger screen. Last, under
+# each, a help popup closes on a click on the desktop, after which one click on "Hilfe" opens its
+# menu.
 source "$(dirname "$0")/e2e_lib.sh"
 program=${1:?path of the chromvis executable}
-manager=${2:?openbox, mutter, kwin, none or gone}
+manager=${2:?openbox, mutter, kwin, xfwm4, muffin, marco, none or gone}
 scale=${3:-1}
 if [ "$scale" = 1 ]; then screen_width=1280 screen_height=800; else screen_width=1920 screen_height=1200; fi
 
@@ -20,7 +23,7 @@ export DISPLAY=$XVFB_DISPLAY QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 QT_SCALE_FACTOR=
 export HOME="$E2E_TMP/home" XDG_CONFIG_HOME="$E2E_TMP/config" XDG_CACHE_HOME="$E2E_TMP/cache" \
   XDG_RUNTIME_DIR="$E2E_TMP/runtime"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/glib-2.0/settings" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-case $manager in mutter|kwin) start_session_bus ;; esac
+case $manager in mutter|kwin|xfwm4|muffin|marco) start_session_bus ;; esac
 case $manager in
   openbox) openbox --sm-disable >"$E2E_TMP/wm.log" 2>&1 & e2e_track $! ;;
   mutter)
@@ -30,6 +33,18 @@ case $manager in
       mutter --x11 --replace --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
     e2e_track $! ;;
   kwin) DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS kwin_x11 --replace >"$E2E_TMP/wm.log" 2>&1 & e2e_track $! ;;
+  # Xfce's and MATE's managers composite, as their desktops have them.
+  xfwm4)
+    DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS xfwm4 --replace --compositor=on >"$E2E_TMP/wm.log" 2>&1 &
+    e2e_track $! ;;
+  muffin)
+    DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS GSETTINGS_BACKEND=keyfile \
+      muffin --x11 --replace --sm-disable >"$E2E_TMP/wm.log" 2>&1 &
+    e2e_track $! ;;
+  marco)
+    DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS GSETTINGS_BACKEND=keyfile \
+      marco --replace --sm-disable --composite >"$E2E_TMP/wm.log" 2>&1 &
+    e2e_track $! ;;
   none) ;;
   gone)
     # The record as a manager leaves it: it names a check window that no longer exists.
@@ -62,7 +77,7 @@ if [ "$manager" != none ] && [ "$manager" != gone ]; then
   sleep 1
 fi
 framed=false
-case $manager in openbox|mutter|kwin) framed=true ;; esac
+case $manager in none|gone) ;; *) framed=true ;; esac
 
 # The frame's left, right, top and bottom widths around window $1; none without a manager.
 frame_extents() {
@@ -166,6 +181,46 @@ open_both "at first"
 xdotool windowmove "$main" $((40 * scale)) $((60 * scale))
 sleep 0.5
 open_both "after the main window moved"
+
+# A help popup closes on a click on the desktop (a corner no window covers), and that click goes
+# nowhere else: one click on "Hilfe" then opens its menu. $1: as it opens, or "held", where another
+# client holds the pointer for a moment just as the popup opens, as a window manager may.
+popup_closes_on_the_desktop() {
+  local holder="" deadline
+  if [ "${1:-}" = held ]; then
+    python3 "$(dirname "$0")/hold_pointer.py" 0.3 >"$E2E_TMP/holder.log" 2>&1 &
+    holder=$!
+    e2e_track "$holder"
+    deadline=$((SECONDS + 5))
+    until grep -q ready "$E2E_TMP/holder.log"; do
+      [ $SECONDS -ge $deadline ] && fail "the client to hold the pointer did not start"
+      sleep 0.05
+    done
+  fi
+  click_twips "$main" 1447 1927 3                   # "Rotwert", with the right button
+  wait_for_window Rotwert 5 >/dev/null || fail "no help popup ${1:-}"
+  if [ -n "$holder" ]; then
+    e2e_end "$holder"                               # after it has let go
+    echo "the other client's grab: $(tail -n1 "$E2E_TMP/holder.log")"
+  fi
+  sleep 0.2
+  xdotool mousemove --sync $((screen_width - 5)) $((screen_height - 5)) click 1
+  wait_for_window_gone Rotwert 2 || fail "the help popup stayed open after a click on the desktop ${1:-}"
+  click_twips "$main" 517 2490                      # "Hilfe"
+  deadline=$((SECONDS + 5))
+  until menu_is_open; do
+    [ $SECONDS -ge $deadline ] && fail "one click on Hilfe after the popup closed opened no menu ${1:-}"
+    sleep 0.05
+  done
+  xdotool key --clearmodifiers Escape
+  deadline=$((SECONDS + 5))
+  while menu_is_open; do
+    [ $SECONDS -ge $deadline ] && fail "Esc did not close the help menu"
+    sleep 0.05
+  done
+}
+popup_closes_on_the_desktop
+popup_closes_on_the_desktop held
 
 if [ "$manager" = gone ]; then
   ! grep -q "_NET_REQUEST_FRAME_EXTENTS" "$E2E_TMP/root-events.log" || fail "the program asked a manager that has gone"

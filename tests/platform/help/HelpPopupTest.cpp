@@ -173,6 +173,45 @@ private slots:
         QCOMPARE(m_box->text(), QStringLiteral("b"));
     }
 
+    // A click outside the program closes the popup too. Under its grab the click comes to the
+    // popup itself, wherever it lands, and goes no further; without a grab (none to take, or not
+    // granted yet) it goes to the program beneath, which takes the focus from this one. Either
+    // way the next click on the program is the user's again.
+    void closesOnAClickOutsideTheProgram_data()
+    {
+        QTest::addColumn<bool>("underGrab");
+        QTest::newRow("on the desktop, under the popup's grab") << true;
+        QTest::newRow("on another program, which takes the focus") << false;
+    }
+
+    void closesOnAClickOutsideTheProgram()
+    {
+        QFETCH(bool, underGrab);
+        MouseCount counted;
+        m_label->installEventFilter(&counted);
+        HelpPopup* popup = ShowPopup(7);
+        QVERIFY(popup);
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        if (underGrab) {
+            // A point of the screen that no window of the program covers.
+            const QRect area = m_window->screen()->geometry();
+            const QPoint outside = area.bottomRight() - QPoint(5, 5);
+            QVERIFY(!m_window->frameGeometry().contains(outside) && !popup->frameGeometry().contains(outside));
+            QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {}, popup->mapFromGlobal(outside));
+        } else {
+            // As the toolkit tells it when the window system moves the focus to another program.
+            emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+        }
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(counted.presses, 0);
+
+        if (!underGrab) emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, m_label->geometry().center());
+        QCOMPARE(counted.presses, 1);
+        QCOMPARE(counted.releases, 1);
+        QVERIFY(!popup->isVisible());
+    }
+
     // A right click on the label shows its popup, as the main window wires it; the second click
     // of a double click closes it, and the press Qt repeats for the double click does not show it
     // again. Only a click on the same point sooner than any hand clicks twice (Orca clicking
