@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Drives Chromvis while Orca runs, for scripts/listen_with_orca.sh; runs inside its session.
+"""Drives Chromvis while Orca runs, for scripts/orca/listen.sh; runs inside its session.
 
   walk PROGRAM            every window once, by hand, for reading what Orca says
   check PROGRAM RUNDIR    one run of the paths a blind user takes; writes RUNDIR/result.json
@@ -10,8 +10,9 @@
 Before each step a "### step" line goes into the spoken file, so that what Orca says can be told
 apart. In a check the program gets keys only, as a blind user gives them: Tab, Space, typing,
 Escape and Orca's own commands (flat review on the keypad, KP_Divide for Orca's left click on
-the reviewed item, KP_Multiply for its right click). AT-SPI is used only to read the boxes'
-values at the end of a path, as a check. Orca's speech is what lands in the spoken file; a
+the reviewed item, KP_Multiply for its right click); one path opens a help popup with the
+mouse, as a sighted helper would. AT-SPI is used only to read the boxes' values at the end of a
+path, as a check, and to find where that mouse click goes. Orca's speech is what lands in the spoken file; a
 thread timestamps each line as it arrives, so that "within 1.5 s" is measured, not assumed."""
 import json
 import os
@@ -46,6 +47,7 @@ PATHS = [
     ("about", "About window read"),
     ("help_menu", "help menu read"),
     ("help_popup", "help popup read"),
+    ("popup_mouse", "popup by mouse, kept on Orca's key"),
 ]
 
 
@@ -515,6 +517,58 @@ def path_help_popup(speech, state):
     return "after {:.2f} s".format(hit[0] - start)
 
 
+def label_centre(name):
+    """The screen point at the middle of the main window's label `name`, through AT-SPI."""
+    import pyatspi
+
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "Chromvis":
+            continue
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window.name != "Chromvis":
+                continue
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                if node.name == name and node.getRole() == pyatspi.ROLE_LABEL:
+                    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    return box.x + box.width // 2, box.y + box.height // 2
+                stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+    return None
+
+
+def path_popup_mouse(speech, state):
+    """A popup opened with the mouse is read as it appears, stays open on a key Orca keeps for
+    itself (KP_Up reads the current line) and closes on Escape."""
+    speech.mark("help popup: right click with the mouse on the label Rotwert")
+    point = label_centre(POPUP)
+    if point is None:
+        raise Failed("no label Rotwert in the main window")
+    xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
+    start = time.monotonic()
+    xdotool("click", "3")
+    shown = wait_until(lambda: visible(POPUP), 3.0)
+    hit = speech.wait(start, POPUP_TEXT, 3.0)
+    lines = speech.settle(start)
+    if not shown:
+        raise Failed("no popup opened")
+    speech.mark("help popup: KP_Up")
+    speech.settle(press("KP_Up"))
+    kept = visible(POPUP)
+    speech.mark("help popup: Escape")
+    press("Escape")
+    closed = wait_until(lambda: not visible(POPUP), 2.0)
+    speech.settle(time.monotonic())
+    if not hit:
+        raise Failed("popup open, its text not spoken; heard: " + heard_text(lines))
+    if not kept:
+        raise Failed("the popup closed on Orca's KP_Up")
+    if not closed:
+        raise Failed("the popup stayed open on Escape")
+    return "after {:.2f} s".format(hit[0] - start)
+
+
 def back_to_main(speech):
     """After a failed path, as a user would: Escape, then the window manager's close (the
     palette takes no Escape), until only the main window is left; then Tab and Shift+Tab, since
@@ -543,7 +597,7 @@ def check(program, rundir):
     order = [("to_html", path_to_html), ("whole_red", path_whole_red), ("to_rgb", path_to_rgb),
              ("whole_code", path_whole_code), ("palette_followed", path_palette_followed),
              ("palette_pick", path_palette_pick), ("cancel", path_cancel), ("about", path_about),
-             ("help_menu", path_help_menu), ("help_popup", path_help_popup)]
+             ("help_menu", path_help_menu), ("help_popup", path_help_popup), ("popup_mouse", path_popup_mouse)]
     try:
         # The first focus is the box "Rotwert"; Orca says so once the window is up.
         if not speech.wait(start, r"\bRotwert\b", 20.0):
