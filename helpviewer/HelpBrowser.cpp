@@ -21,11 +21,16 @@ HelpBrowser::HelpBrowser(PageSource source, QWidget* parent) : QTextBrowser(pare
     setOpenExternalLinks(false);  // doSetSource decides, so "topic:" links stay inside
     document()->setDefaultStyleSheet(QString::fromLatin1(kHelpStyleSheet));
     // A page is shown, or shown anew, once its text has changed and the toolkit is done with it.
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        m_linksStale = true;
+    // A link to a place on the same page changes no text, only the source.
+    const auto pageShownLater = [this] {
         if (!m_pageShownPending) QMetaObject::invokeMethod(this, &HelpBrowser::PageShown, Qt::QueuedConnection);
         m_pageShownPending = true;
+    };
+    connect(document(), &QTextDocument::contentsChanged, this, [this, pageShownLater] {
+        m_linksStale = true;
+        pageShownLater();
     });
+    connect(this, &QTextBrowser::sourceChanged, this, pageShownLater);
     connect(this, &QTextBrowser::anchorClicked, this, [this] { m_followed = true; });
     QAccessible::installActivationObserver(this);
     accessibilityActiveChanged(QAccessible::isActive());
@@ -150,9 +155,26 @@ void HelpBrowser::accessibilityActiveChanged(bool active)
     setTextInteractionFlags(flags);
 }
 
+// The caret goes where a link to a place on a page leads, so that a screen reader reads on
+// from there.
+void HelpBrowser::PutCaretAtAnchor(const QString& name)
+{
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (!it.fragment().charFormat().anchorNames().contains(name)) continue;
+            QTextCursor cursor(document());
+            cursor.setPosition(it.fragment().position());
+            setTextCursor(cursor);
+            return;
+        }
+    }
+}
+
 void HelpBrowser::PageShown()
 {
     m_pageShownPending = false;
+    if (source().hasFragment() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
+        PutCaretAtAnchor(source().fragment());
     UseHelpPageInterface(this);
     if (hasFocus()) TellHelpPageFocus(this);
 }

@@ -43,6 +43,7 @@ protected:
 
 private:
     void accessibilityActiveChanged(bool active) override;
+    void PutCaretAtAnchor(const QString& name);
     void PageShown();
 
     PageSource m_source;

@@ -26,8 +26,7 @@ class HelpLinkAccessible final : public QAccessibleInterface,
 public:
     HelpLinkAccessible(HelpBrowser* browser, int index, HelpLink link)
         : m_browser(browser), m_index(index), m_link(std::move(link))
-    {
-    }
+    {}
 
     bool isValid() const override { return m_browser != nullptr; }
     QObject* object() const override { return nullptr; }
@@ -75,7 +74,10 @@ public:
     {
         if (name != pressAction() || !m_browser) return;
         QMetaObject::invokeMethod(
-            m_browser.data(), [browser = m_browser, index = m_index] { if (browser) browser->Follow(index); },
+            m_browser.data(),
+            [browser = m_browser, index = m_index] {
+                if (browser) browser->Follow(index);
+            },
             Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -222,8 +224,7 @@ public:
         cursor.setPosition(endOffset, QTextCursor::KeepAnchor);
         QString text = cursor.selectedText();
         for (QChar& c : text) {
-            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) ||
-                c == QChar(0xfdd1))
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1))
                 c = u'\n';
         }
         return text;

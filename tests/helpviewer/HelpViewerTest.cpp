@@ -35,7 +35,9 @@ const char kHelpText[] =
     "@topic 1 Erstes Thema\n"
     "<p>Text des ersten Themas. <a href=\"topic:4\">Zu den Fragen</a></p>\n"
     "@topic 2 Zweites Thema\n"
-    "<p>Text des zweiten Themas.</p>\n"
+    "<p>Text des zweiten Themas. <a href=\"#unten\">Nach unten</a></p>\n"
+    "<h2><a name=\"unten\"></a>Unten</h2>\n"
+    "<p>Ende.</p>\n"
     "@topic 4 Fragen\n"
     "<p><a href=\"topic:2\">Zum zweiten Thema, ein Verweis quer über die ganze Zeile</a></p>\n"
     "<p>Antworten auf Fragen.</p>\n"
@@ -285,6 +287,36 @@ private slots:
         QCOMPARE(recorder.told.back().name, QStringLiteral("Zu den Fragen"));
         QCOMPARE(page->indexOfChild(page->focusChild()), 0);
         QAccessible::setActive(false);
+    }
+
+    // A link to a place on the same page: the caret goes there, and the page is told anew, so
+    // that a screen reader says where the user is and reads on from there.
+    void linkOnThePageMovesTheCaretThere()
+    {
+        HelpViewer viewer(0);
+        QAccessible::setActive(true);
+        viewer.Handle(Topic(m_file, 2));
+        HelpBrowser* browser = viewer.Window()->Browser();
+        QVERIFY(QTest::qWaitForWindowActive(viewer.Window()));
+        browser->setFocus();
+        QTRY_VERIFY(browser->hasFocus());
+        QCoreApplication::processEvents();
+        const QAccessible::Id before = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(browser));
+        FocusRecorder recorder;
+        QTest::keyClick(browser, Qt::Key_Tab);
+        QCOMPARE(recorder.told.back().name, QStringLiteral("Nach unten"));
+        recorder.told.clear();
+        QTest::keyClick(browser, Qt::Key_Return);
+        QTRY_VERIFY(!recorder.told.empty());
+        QAccessible::setActive(false);
+        QCOMPARE(browser->source().fragment(), QStringLiteral("unten"));
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(browser);
+        QCOMPARE(recorder.told.back().id, QAccessible::uniqueId(page));
+        QVERIFY(QAccessible::uniqueId(page) != before);
+        QCOMPARE(recorder.told.back().name, QStringLiteral("Testhilfe – Zweites Thema"));
+        int start = -1, end = -1;
+        QCOMPARE(page->textInterface()->textAtOffset(-2, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Unten\n"));
     }
 
     // A screen reader's click: the pointer moves a little between press and release, and the
