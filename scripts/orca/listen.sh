@@ -6,8 +6,8 @@
 #   scripts/orca/listen.sh --check N [--language de|en] build/chromvis [OUTDIR]
 #       N runs, each with the program (and Orca) started afresh, of the paths a blind user
 #       takes: convert both ways, hear the values whole, pick a color in the palette and cancel
-#       it, the About window, the help menu and a help popup, driven only by keys and Orca's
-#       own commands (and a help popup opened with the mouse). Prints what was heard in each run, then each path and the share of runs
+#       it, the About window, the help menu and a help popup, the help viewer's pages and links,
+#       driven only by keys and Orca's own commands (and a help popup opened with the mouse). Prints what was heard in each run, then each path and the share of runs
 #       it passed; exits 0 only when every path passed in every run. OUTDIR (default
 #       orca-check) keeps run-K/spoken.txt with Orca's debug log orca-debug.txt beside it.
 #
