@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <utility>
 
@@ -141,6 +142,7 @@ void HelpBrowser::mouseReleaseEvent(QMouseEvent* event)
         }
     }
     if (m_followed) {
+        m_shownByClick = true;
         m_followedAt = at;
         m_followedMs = QDateTime::currentMSecsSinceEpoch();
     }
@@ -175,6 +177,15 @@ void HelpBrowser::PageShown()
     m_pageShownPending = false;
     if (source().hasFragment() && (textInteractionFlags() & Qt::TextSelectableByKeyboard))
         PutCaretAtAnchor(source().fragment());
+    if (std::exchange(m_shownByClick, false)) {
+        QTimer::singleShot(kClickedPageTellMs, this, &HelpBrowser::TellPage);
+        return;
+    }
+    TellPage();
+}
+
+void HelpBrowser::TellPage()
+{
     UseHelpPageInterface(this);
     if (hasFocus()) TellHelpPageFocus(this);
 }

@@ -23,6 +23,11 @@ class HelpBrowser : public QTextBrowser, private QAccessible::ActivationObserver
     Q_OBJECT
 public:
     using PageSource = std::function<QString(const QUrl&)>;
+    // A page that a click opened is told this long after it shows: Orca handles the click's
+    // press later than the program, and takes the focused object then under the pointer for
+    // its focus without a word; the new page's object, told after that, is a change it presents.
+    static constexpr int kClickedPageTellMs = 500;
+
     explicit HelpBrowser(PageSource source, QWidget* parent = nullptr);
     ~HelpBrowser() override;
 
@@ -45,6 +50,7 @@ private:
     void accessibilityActiveChanged(bool active) override;
     void PutCaretAtAnchor(const QString& name);
     void PageShown();
+    void TellPage();
 
     PageSource m_source;
     mutable std::vector<HelpLink> m_links;
@@ -57,6 +63,8 @@ private:
     // Where and when a release last followed a link: a press close to it is the second half
     // of a double click (a screen reader's click can come twice), not a click on the new page.
     QPoint m_followedAt;
+    // The page now shown was opened by a click.
+    bool m_shownByClick = false;
     qint64 m_followedMs = -1;
 };
 

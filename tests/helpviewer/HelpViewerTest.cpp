@@ -326,12 +326,16 @@ private slots:
         HelpViewer viewer(0);
         viewer.Handle(Topic(m_file, 1));
         HelpBrowser* browser = viewer.Window()->Browser();
-        QVERIFY(QTest::qWaitForWindowExposed(viewer.Window()));
+        QVERIFY(QTest::qWaitForWindowActive(viewer.Window()));
+        browser->setFocus();
+        QTRY_VERIFY(browser->hasFocus());
         const QPoint press = PointOf(browser, QStringLiteral("Zu den Fragen"), 5);
         const QPoint release = PointOf(browser, QStringLiteral("Zu den Fragen"), 8);
         QVERIFY(!press.isNull() && press != release);
         QTest::mousePress(browser->viewport(), Qt::LeftButton, {}, press);
         QTest::mouseMove(browser->viewport(), release);
+        FocusRecorder recorder;
+        const QAccessible::Id before = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(browser));
         QTest::mouseRelease(browser->viewport(), Qt::LeftButton, {}, release);
         QCOMPARE(browser->source(), HelpTopicUrl(4));
 
@@ -340,6 +344,11 @@ private slots:
         QCOMPARE(browser->anchorAt(release + QPoint(1, 0)), QStringLiteral("topic:2"));
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, release + QPoint(1, 0));
         QCOMPARE(browser->source(), HelpTopicUrl(4));
+        // The new page is told a while later, as a new object.
+        QVERIFY(recorder.told.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.told.empty(), 5 * HelpBrowser::kClickedPageTellMs);
+        QCOMPARE(recorder.told.back().name, QStringLiteral("Testhilfe – Fragen"));
+        QVERIFY(recorder.told.back().id != before);
         // A click of its own follows it.
         QTest::qWait(QApplication::doubleClickInterval() + 50);
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, release + QPoint(1, 0));
