@@ -2,9 +2,11 @@
 # Installs from Debian's packages whatever building, running and testing Chromvis needs: the
 # build dependencies of debian/control (the program, and the tests its package build runs) and
 # the tools of the tests that run outside a package build.
-#   scripts/install-deps.sh [--package-checks]
+#   scripts/install-deps.sh [--package-checks] [--screen-reader]
 # --package-checks adds what only the checks of a built package use: autopkgtest, reprotest
 # with the tools of its variations, diffoscope, and debootstrap for the clean-chroot build.
+# --screen-reader adds what scripts/orca/ needs: Orca, speech-dispatcher, a window manager, key
+# and window tools, the German locale.
 # Non-interactive; uses sudo when not run as root. Does nothing when all is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +28,13 @@ packages=(
   # The chaos test's driver: XTEST, and AT-SPI for a screen reader's presses.
   libxcb-xtest0-dev libatspi2.0-dev libdbus-1-dev
 )
-case "${1:-}" in
-  "") ;;
-  --package-checks) packages+=(autopkgtest reprotest disorderfs faketime locales-all diffoscope-minimal debootstrap) ;;
-  *) echo "Usage: $0 [--package-checks]" >&2; exit 2 ;;
-esac
+for option in "$@"; do
+  case $option in
+    --package-checks) packages+=(autopkgtest reprotest disorderfs faketime locales-all diffoscope-minimal debootstrap) ;;
+    --screen-reader) packages+=(orca speech-dispatcher openbox xdotool x11-utils locales-all python3-pyatspi) ;;
+    *) echo "Usage: $0 [--package-checks] [--screen-reader]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Drives Chromvis while Orca runs, for scripts/listen_with_orca.sh; runs inside its session.
+"""Drives Chromvis while Orca runs, for scripts/orca/listen.sh; runs inside its session.
 
   walk PROGRAM            every window once, by hand, for reading what Orca says
   check PROGRAM RUNDIR    one run of the paths a blind user takes; writes RUNDIR/result.json
@@ -10,8 +10,9 @@
 Before each step a "### step" line goes into the spoken file, so that what Orca says can be told
 apart. In a check the program gets keys only, as a blind user gives them: Tab, Space, typing,
 Escape and Orca's own commands (flat review on the keypad, KP_Divide for Orca's left click on
-the reviewed item, KP_Multiply for its right click). AT-SPI is used only to read the boxes'
-values at the end of a path, as a check. Orca's speech is what lands in the spoken file; a
+the reviewed item, KP_Multiply for its right click); one path opens a help popup with the
+mouse, as a sighted helper would. AT-SPI is used only to read the boxes' values at the end of a
+path, as a check, and to find where that mouse click goes. Orca's speech is what lands in the spoken file; a
 thread timestamps each line as it arrives, so that "within 1.5 s" is measured, not assumed."""
 import json
 import os
@@ -46,6 +47,14 @@ PATHS = [
     ("about", "About window read"),
     ("help_menu", "help menu read"),
     ("help_popup", "help popup read"),
+    ("popup_mouse", "popup by mouse, kept on Orca's key"),
+    ("help_opened", "help opened by F1, title heard"),
+    ("help_say_all", "help page read by say all"),
+    ("help_lines", "help page read by line"),
+    ("help_link", "link heard on Tab"),
+    ("help_follow", "link followed by Return"),
+    ("help_back", "back by Alt+Left"),
+    ("help_click", "link followed by Orca's click"),
 ]
 
 
@@ -515,6 +524,249 @@ def path_help_popup(speech, state):
     return "after {:.2f} s".format(hit[0] - start)
 
 
+def label_centre(name):
+    """The screen point at the middle of the main window's label `name`, through AT-SPI."""
+    import pyatspi
+
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "Chromvis":
+            continue
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window.name != "Chromvis":
+                continue
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                if node.name == name and node.getRole() == pyatspi.ROLE_LABEL:
+                    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                    return box.x + box.width // 2, box.y + box.height // 2
+                stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+    return None
+
+
+def path_popup_mouse(speech, state):
+    """A popup opened with the mouse is read as it appears, stays open on a key Orca keeps for
+    itself (KP_Up reads the current line) and closes on Escape."""
+    speech.mark("help popup: right click with the mouse on the label Rotwert")
+    point = label_centre(POPUP)
+    if point is None:
+        raise Failed("no label Rotwert in the main window")
+    xdotool("mousemove", "--sync", str(point[0]), str(point[1]))
+    start = time.monotonic()
+    xdotool("click", "3")
+    shown = wait_until(lambda: visible(POPUP), 3.0)
+    hit = speech.wait(start, POPUP_TEXT, 3.0)
+    lines = speech.settle(start)
+    if not shown:
+        raise Failed("no popup opened")
+    speech.mark("help popup: KP_Up")
+    speech.settle(press("KP_Up"))
+    kept = visible(POPUP)
+    speech.mark("help popup: Escape")
+    press("Escape")
+    closed = wait_until(lambda: not visible(POPUP), 2.0)
+    speech.settle(time.monotonic())
+    if not hit:
+        raise Failed("popup open, its text not spoken; heard: " + heard_text(lines))
+    if not kept:
+        raise Failed("the popup closed on Orca's KP_Up")
+    if not closed:
+        raise Failed("the popup stayed open on Escape")
+    return "after {:.2f} s".format(hit[0] - start)
+
+
+# --- The help viewer ----------------------------------------------------------------------------
+
+HELP = "Chromvis-Hilfe"
+# How Orca says a link's role, in English and in German (Orca's or the toolkit's word).
+LINK_ROLE = r"(?i)\b(link|verknüpfung|verweis)\b"
+CONTENTS = "Inhalt"
+FIRST_LINK = "Farbanteile in einen HTML-Code umrechnen"
+CLICKED_LINK = "Häufige Fragen (FAQ)"
+
+
+def help_window():
+    """The help window's title, or None while none shows."""
+    found = xdotool("search", "--onlyvisible", "--name", "^" + re.escape(HELP))
+    return xdotool("getwindowname", found.split()[0]) if found else None
+
+
+def help_page_title(page):
+    return HELP + " – " + page
+
+
+def title_pattern(page):
+    """The page's title as Orca says it: the window's or the page's name, with or without the
+    file's title before it."""
+    return r"(?<!\w)" + re.escape(page) + r"(?!\w)"
+
+
+def page_text():
+    """The text of the help page, through AT-SPI (as a check)."""
+    import pyatspi
+
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "Chromvis":
+            continue
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if not window.name.startswith(HELP):
+                continue
+            stack = [window]
+            while stack:
+                node = stack.pop()
+                if node.getRole() == pyatspi.ROLE_TEXT:
+                    return node.queryText().getText(0, -1)
+                stack.extend(node.getChildAtIndex(k) for k in range(node.childCount))
+    return None
+
+
+def words(text):
+    return " ".join(re.findall(r"\w+", text))
+
+
+def wait_for_page(speech, page, start, deadline=3.0):
+    """The help window shows `page` within deadline; returns whether it does and what Orca
+    said of its title after start."""
+    shown = wait_until(lambda: help_window() == help_page_title(page), deadline)
+    hit = speech.wait(start, title_pattern(page), WINDOW_SPOKEN) if shown else None
+    return shown, hit
+
+
+def path_help_opened(speech, state):
+    speech.mark("help: F1")
+    start = press("F1")
+    if not wait_until(lambda: help_window() is not None, 5.0):
+        speech.settle(start)
+        raise Failed("no help window opened")
+    state["help_open"] = True
+    hit = speech.wait(start, title_pattern(CONTENTS), WINDOW_SPOKEN)
+    lines = speech.settle(start, at_least=1.0)
+    if help_window() != help_page_title(CONTENTS):
+        raise Failed("the help window shows {!r}, not the contents".format(help_window()))
+    if not hit:
+        raise Failed("the contents' title not heard; heard: " + heard_text(lines))
+    return "after {:.2f} s".format(hit[0] - start)
+
+
+def require_help(state):
+    if not state.get("help_open") or help_window() is None:
+        raise Failed("the help window is not open")
+
+
+def path_help_say_all(speech, state):
+    require_help(state)
+    speech.mark("help: say all (KP_Add)")
+    text = page_text()
+    if not text:
+        raise Failed("the help page has no text through AT-SPI")
+    paragraphs = [p for p in text.split("\n") if p.strip()]
+    last = words(paragraphs[-1])
+    start = press("KP_Add")
+    # Say all ends with the page's last line; speech then falls quiet.
+    hit = speech.wait(start, re.escape(last.split()[-1]), 20.0)
+    lines = speech.settle(start, at_least=1.0, limit=25.0, quiet=1.0)
+    heard = words(" ".join(t for _, t in lines))
+    missing = [p for p in paragraphs if words(p)[:40] not in heard]
+    if not hit or missing:
+        raise Failed("say all left out {} of {} paragraphs, the first {!r}; heard: {}".format(
+            len(missing), len(paragraphs), missing[:1], heard_text(lines)[:300]))
+    return "{} paragraphs in {} utterances".format(len(paragraphs), len(lines))
+
+
+def path_help_lines(speech, state):
+    require_help(state)
+    speech.mark("help: ctrl+Home, Down three times")
+    text = words(page_text() or "")
+    speech.settle(press("ctrl+Home"))
+    heard, at = [], 0
+    for _ in range(3):
+        start = press("Down")
+        if not speech.wait(start, r"\w", 2.0):
+            raise Failed("Down: no line heard; lines before: {}".format(heard))
+        line = words(" ".join(t for _, t in speech.settle(start)))
+        found = text.find(line, at) if line else -1
+        if found < 0:
+            raise Failed("Down: heard {!r}, not the page's next line; lines before: {}".format(line, heard))
+        heard.append(line)
+        at = found + len(line)
+    return " / ".join(heard)
+
+
+def path_help_link(speech, state):
+    require_help(state)
+    speech.mark("help: ctrl+Home, Tab to the first link")
+    speech.settle(press("ctrl+Home"))
+    start = press("Tab")
+    hit = speech.wait(start, re.escape(FIRST_LINK), 2.0)
+    lines = speech.settle(start)
+    heard = " ".join(t for _, t in lines)
+    if not hit:
+        raise Failed("Tab: the link's text not heard; heard: " + heard_text(lines))
+    if not re.search(LINK_ROLE, heard):
+        raise Failed("Tab: the link's role not heard; heard: " + heard_text(lines))
+    state["link_focused"] = True
+    return "after {:.2f} s: {}".format(hit[0] - start, heard[:80])
+
+
+def path_help_follow(speech, state):
+    require_help(state)
+    if not state.get("link_focused"):
+        raise Failed("no link had the focus")
+    speech.mark("help: Return on the link")
+    start = press("Return")
+    shown, hit = wait_for_page(speech, FIRST_LINK, start)
+    lines = speech.settle(start, at_least=1.0)
+    if not shown:
+        raise Failed("Return: the window shows {!r}".format(help_window()))
+    if not hit:
+        raise Failed("the new page's title not heard; heard: " + heard_text(lines))
+    state["followed"] = True
+    return "after {:.2f} s".format(hit[0] - start)
+
+
+def path_help_back(speech, state):
+    require_help(state)
+    if not state.get("followed"):
+        raise Failed("no link was followed")
+    speech.mark("help: Alt+Left")
+    start = press("alt+Left")
+    shown, hit = wait_for_page(speech, CONTENTS, start)
+    lines = speech.settle(start, at_least=1.0)
+    if not shown:
+        raise Failed("Alt+Left: the window shows {!r}".format(help_window()))
+    if not hit:
+        raise Failed("the contents' title not heard; heard: " + heard_text(lines))
+    return "after {:.2f} s".format(hit[0] - start)
+
+
+def path_help_click(speech, state):
+    require_help(state)
+    if help_window() != help_page_title(CONTENTS):
+        raise Failed("the help window shows {!r}, not the contents".format(help_window()))
+    speech.mark("help: flat review to the link {}, KP_Divide".format(CLICKED_LINK))
+    start = open_by_review(speech, CLICKED_LINK)
+    page = CLICKED_LINK
+    shown, hit = wait_for_page(speech, page, start)
+    lines = speech.settle(start, at_least=1.0)
+    if not shown:
+        raise Failed("KP_Divide: the window shows {!r}".format(help_window()))
+    if not hit:
+        raise Failed("the new page's title not heard; heard: " + heard_text(lines))
+    return "after {:.2f} s".format(hit[0] - start)
+
+
+def close_help(speech, state):
+    """Escape closes the help window, as a user ends reading."""
+    if help_window() is None:
+        return
+    speech.mark("help: Escape")
+    press("Escape")
+    wait_until(lambda: help_window() is None, 2.0)
+    speech.settle(time.monotonic())
+
+
 def back_to_main(speech):
     """After a failed path, as a user would: Escape, then the window manager's close (the
     palette takes no Escape), until only the main window is left; then Tab and Shift+Tab, since
@@ -543,7 +795,14 @@ def check(program, rundir):
     order = [("to_html", path_to_html), ("whole_red", path_whole_red), ("to_rgb", path_to_rgb),
              ("whole_code", path_whole_code), ("palette_followed", path_palette_followed),
              ("palette_pick", path_palette_pick), ("cancel", path_cancel), ("about", path_about),
-             ("help_menu", path_help_menu), ("help_popup", path_help_popup)]
+             ("help_menu", path_help_menu), ("help_popup", path_help_popup), ("popup_mouse", path_popup_mouse),
+             ("help_opened", path_help_opened), ("help_say_all", path_help_say_all),
+             ("help_lines", path_help_lines), ("help_link", path_help_link), ("help_follow", path_help_follow),
+             ("help_back", path_help_back), ("help_click", path_help_click)]
+    # For trying paths on their own: CHROMVIS_CHECK_ONLY=help_opened,help_link,... runs those.
+    only = [n for n in os.environ.get("CHROMVIS_CHECK_ONLY", "").split(",") if n]
+    if only:
+        order = [(n, p) for n, p in order if n in only]
     try:
         # The first focus is the box "Rotwert"; Orca says so once the window is up.
         if not speech.wait(start, r"\bRotwert\b", 20.0):
@@ -560,9 +819,13 @@ def check(program, rundir):
                 # path of its own.
                 if name == "palette_followed" and state.get("palette_open"):
                     pass
+                # The help paths go on in the help window, as far as they can.
+                elif name.startswith("help_"):
+                    pass
                 elif not back_to_main(speech):
                     speech.mark("the main window did not come back")
             results[name]["window"] = [began, time.time()]
+        close_help(speech, state)
     except Failed as failure:
         for name, _ in order:
             results.setdefault(name, {"passed": False, "detail": str(failure)})
