@@ -1,5 +1,6 @@
 #include "helpviewer/HelpRequestServer.h"
 
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -23,10 +24,13 @@ HelpRequestServer::HelpRequestServer(Handler handler, QObject* parent) : QObject
 bool HelpRequestServer::Listen(const QString& socketPath)
 {
     if (socketPath.isEmpty()) return false;
-    if (m_server.listen(socketPath)) return true;
+    m_reachable = std::make_unique<ReachableSocketPath>(QFile::encodeName(socketPath).toStdString());
+    const QString path = QFile::decodeName(m_reachable->Path().c_str());
+    if (path.isEmpty()) return false;
+    if (m_server.listen(path)) return true;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError) return false;
-    QLocalServer::removeServer(socketPath);
-    return m_server.listen(socketPath);
+    QLocalServer::removeServer(path);
+    return m_server.listen(path);
 }
 
 void HelpRequestServer::OnNewConnection()

@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class QLocalSocket;
 
@@ -34,6 +35,9 @@ private:
 
     Handler m_handler;
     int m_clients = 0;  // before m_server, which takes the open sockets with it
+    // The directory's descriptor through which a long path is listened on, for as long as the
+    // server may remove its socket file.
+    std::unique_ptr<ReachableSocketPath> m_reachable;
     QLocalServer m_server;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -148,6 +149,25 @@ std::string HelpSocketPath(const std::string& runtimeDirectory, std::string_view
 
 std::string HelpLockFilePath(const std::string& socketPath) { return socketPath + ".lock"; }
 
+ReachableSocketPath::ReachableSocketPath(const std::string& path)
+{
+    if (path.size() < sizeof(sockaddr_un{}.sun_path)) {
+        m_path = path;
+        return;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    m_directory = ::open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_directory < 0) return;
+    std::string reached = "/proc/self/fd/" + std::to_string(m_directory) + path.substr(slash);
+    if (reached.size() < sizeof(sockaddr_un{}.sun_path)) m_path = std::move(reached);
+}
+
+ReachableSocketPath::~ReachableSocketPath()
+{
+    if (m_directory >= 0) ::close(m_directory);
+}
+
 bool PeerIsThisUser(int fd)
 {
     ucred peer{};
@@ -162,10 +182,12 @@ bool SendHelpRequest(const std::string& socketPath, const HelpRequest& request, 
 {
     const std::vector<std::string> arguments = HelpRequestArguments(request);
     if (!ParseHelpRequest(arguments)) return false;
+    const ReachableSocketPath reachable(socketPath);
+    const std::string& path = reachable.Path();
     sockaddr_un address{};
-    if (socketPath.empty() || socketPath.size() >= sizeof address.sun_path) return false;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, socketPath.data(), socketPath.size());
+    std::memcpy(address.sun_path, path.data(), path.size());
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;

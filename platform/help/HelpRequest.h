@@ -59,6 +59,24 @@ std::string HelpSocketPath(const std::string& runtimeDirectory, std::string_view
 // Serializes viewers that start at the same moment, so only one of them listens.
 std::string HelpLockFilePath(const std::string& socketPath);
 
+// A socket path that fits a Unix socket address, for a path that may not: a runtime directory
+// longer than the address allows is reached through a descriptor of it, as
+// /proc/self/fd/N/NAME, held open as long as this object lives. Empty when the directory
+// cannot be opened.
+class ReachableSocketPath {
+public:
+    explicit ReachableSocketPath(const std::string& path);
+    ~ReachableSocketPath();
+    ReachableSocketPath(const ReachableSocketPath&) = delete;
+    ReachableSocketPath& operator=(const ReachableSocketPath&) = delete;
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    int m_directory = -1;
+    std::string m_path;
+};
+
 // Hands the request to a running viewer; true once it has answered that it took it. Blocks
 // for at most about connectMs + replyMs; false when no viewer of this user is there.
 bool SendHelpRequest(const std::string& socketPath, const HelpRequest& request, int connectMs, int replyMs);

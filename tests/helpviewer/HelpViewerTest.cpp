@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -415,15 +417,32 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("keine gewöhnliche Datei")), qPrintable(text));
     }
 
+    // Also in a runtime directory too deep for a socket address of its own, as in a build tree
+    // far down: each F1 would start one more viewer that found its socket taken.
+    void secondViewerHandsOverAndEnds_data()
+    {
+        QTest::addColumn<QString>("below");
+        QTest::newRow("runtime directory") << QString();
+        QTest::newRow("deep runtime directory")
+            << QStringLiteral("a-directory-name-of-some-length/and-another-one-below-it/and-a-third-one-still-deeper");
+    }
+
     void secondViewerHandsOverAndEnds()
     {
+        QFETCH(QString, below);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QTemporaryDir runtime;
-        QVERIFY(runtime.isValid());
-        const QString socketPath = runtime.filePath(QStringLiteral("chromvis-help-offscreen"));
-        const QString trace = m_directory.filePath(QStringLiteral("trace"));
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        const QString runtimePath = below.isEmpty() ? top.path() : top.filePath(below);
+        QVERIFY(QDir().mkpath(runtimePath));
+        QFile::setPermissions(runtimePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString socketPath = QFile::decodeName(
+            HelpSocketPath(QFile::encodeName(runtimePath).toStdString(), "offscreen").c_str());
+        const ReachableSocketPath reachable(QFile::encodeName(socketPath).toStdString());
+        QVERIFY(!reachable.Path().empty());
+        const QString trace = top.filePath(QStringLiteral("trace"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimePath);
         environment.insert(QStringLiteral("CHROMVIS_HELP_TRACE"), trace);
 
         QProcess first;
@@ -448,7 +467,7 @@ private slots:
                                                   18),
                                        QByteArray("\0", 1)}) {
             QLocalSocket socket;
-            socket.connectToServer(socketPath);
+            socket.connectToServer(QFile::decodeName(reachable.Path().c_str()));
             QVERIFY(socket.waitForConnected(2000));
             socket.write(junk);
             socket.waitForBytesWritten(2000);
