@@ -19,7 +19,7 @@ struct Case {
 
 const Case kCases[] = {
     {"an X session", {true, false, "", false}, "xcb;wayland"},
-    {"an X session of GNOME", {true, false, "GNOME", false}, "xcb;wayland"},
+    {"GNOME's X session", {true, false, "GNOME", false}, "xcb;wayland"},
     {"GNOME on Wayland", {true, true, "GNOME", false}, "xcb;wayland"},
     {"Ubuntu's GNOME on Wayland", {true, true, "ubuntu:GNOME", false}, "xcb;wayland"},
     {"KDE on Wayland", {true, true, "KDE", false}, "xcb;wayland"},
