@@ -626,12 +626,17 @@ def words(text):
     return " ".join(re.findall(r"\w+", text))
 
 
-def wait_for_page(speech, page, start, deadline=3.0):
-    """The help window shows `page` within deadline; returns whether it does and what Orca
-    said of its title after start."""
-    shown = wait_until(lambda: help_window() == help_page_title(page), deadline)
+def expect_page(speech, start, page, key, title):
+    """After `key` at start the help window shows `page` within 3 s and Orca says its title
+    (`title` names it in a failure); returns how long that took."""
+    shown = wait_until(lambda: help_window() == help_page_title(page), 3.0)
     hit = speech.wait(start, title_pattern(page), WINDOW_SPOKEN) if shown else None
-    return shown, hit
+    lines = speech.settle(start, at_least=1.0)
+    if not shown:
+        raise Failed("{}: the window shows {!r}".format(key, help_window()))
+    if not hit:
+        raise Failed("{} not heard; heard: {}".format(title, heard_text(lines)))
+    return "after {:.2f} s".format(hit[0] - start)
 
 
 def path_help_opened(speech, state):
@@ -715,15 +720,9 @@ def path_help_follow(speech, state):
     if not state.get("link_focused"):
         raise Failed("no link had the focus")
     speech.mark("help: Return on the link")
-    start = press("Return")
-    shown, hit = wait_for_page(speech, FIRST_LINK, start)
-    lines = speech.settle(start, at_least=1.0)
-    if not shown:
-        raise Failed("Return: the window shows {!r}".format(help_window()))
-    if not hit:
-        raise Failed("the new page's title not heard; heard: " + heard_text(lines))
+    result = expect_page(speech, press("Return"), FIRST_LINK, "Return", "the new page's title")
     state["followed"] = True
-    return "after {:.2f} s".format(hit[0] - start)
+    return result
 
 
 def path_help_back(speech, state):
@@ -731,14 +730,7 @@ def path_help_back(speech, state):
     if not state.get("followed"):
         raise Failed("no link was followed")
     speech.mark("help: Alt+Left")
-    start = press("alt+Left")
-    shown, hit = wait_for_page(speech, CONTENTS, start)
-    lines = speech.settle(start, at_least=1.0)
-    if not shown:
-        raise Failed("Alt+Left: the window shows {!r}".format(help_window()))
-    if not hit:
-        raise Failed("the contents' title not heard; heard: " + heard_text(lines))
-    return "after {:.2f} s".format(hit[0] - start)
+    return expect_page(speech, press("alt+Left"), CONTENTS, "Alt+Left", "the contents' title")
 
 
 def path_help_click(speech, state):
@@ -747,14 +739,7 @@ def path_help_click(speech, state):
         raise Failed("the help window shows {!r}, not the contents".format(help_window()))
     speech.mark("help: flat review to the link {}, KP_Divide".format(CLICKED_LINK))
     start = open_by_review(speech, CLICKED_LINK)
-    page = CLICKED_LINK
-    shown, hit = wait_for_page(speech, page, start)
-    lines = speech.settle(start, at_least=1.0)
-    if not shown:
-        raise Failed("KP_Divide: the window shows {!r}".format(help_window()))
-    if not hit:
-        raise Failed("the new page's title not heard; heard: " + heard_text(lines))
-    return "after {:.2f} s".format(hit[0] - start)
+    return expect_page(speech, start, CLICKED_LINK, "KP_Divide", "the new page's title")
 
 
 def close_help(speech, state):
