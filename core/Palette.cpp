@@ -55,4 +55,10 @@ PaletteColor GetPaletteColorAt(double x, double y)
     };
 }
 
+bool IsPaletteColor(const PaletteColor& color)
+{
+    const auto inRange = [](std::int64_t component) { return component >= 0 && component <= 255; };
+    return inRange(color.Red) && inRange(color.Green) && inRange(color.Blue);
+}
+
 }  // namespace chromvis

@@ -40,4 +40,8 @@ struct PaletteColor {
 
 PaletteColor GetPaletteColorAt(double x, double y);
 
+// Whether a pick is one of the 216 colors, which the boxes take as they are; a pick beyond the
+// grid's right or bottom edge is not, and the boxes correct it with their messages.
+bool IsPaletteColor(const PaletteColor& color);
+
 }  // namespace chromvis

@@ -2,6 +2,7 @@
 
 #include "core/ColorCodes.h"
 #include "core/Messages.h"
+#include "core/Palette.h"
 #include "platform/accessibility/AccessibleTraits.h"
 #include "platform/accessibility/DescribedResult.h"
 #include "platform/Controls.h"
@@ -13,6 +14,7 @@
 #include "platform/TextBox.h"
 #include "platform/Twips.h"
 #include "platform/UserFeedback.h"
+#include "platform/WhenActive.h"
 #include "platform/WindowGeometry.h"
 #include "platform/help/HelpContexts.h"
 #include "platform/help/HelpService.h"
@@ -166,6 +168,7 @@ void frmHaupt::ConnectHandlers()
     // The conversion buttons and the preview describe the current color, for a screen reader's
     // "where am I".
     m_result = new DescribedResult(this);
+    m_pickWhenActive = new WhenActive(this);
     for (QPushButton* button : {cmdGetHTML, cmdGetRGB})
         m_result->Describe(button, [this] { return DescribeColor(m_logic.State()); });
     m_result->Describe(picColor, [this] {
@@ -230,10 +233,23 @@ void frmHaupt::Form_Load()
 
 void frmHaupt::TellColor() { m_result->Tell(DescribeColor(m_logic.State())); }
 
+// A pick is written where a screen reader hears it after the focus that comes back: Orca takes a
+// focused box whose text changes before the focus event for the focus, without a word
+// (docs/screen-reader.md). So the boxes are filled once this window is active again, unless the
+// pick has to be corrected (the messages belong to the open palette) or the focus comes back to a
+// conversion button, whose description tells the color; nothing else then tells it a second time.
 void frmHaupt::PickPaletteColor(double x, double y)
 {
-    m_logic.PickPaletteColor(x, y);
-    TellColor();
+    const bool focusTellsColor = focusWidget() == cmdGetHTML || focusWidget() == cmdGetRGB;
+    const auto pick = [this, x, y, focusTellsColor] {
+        m_logic.PickPaletteColor(x, y);
+        if (!focusTellsColor) TellColor();
+    };
+    m_pickWhenActive->Cancel();
+    if (focusTellsColor || !IsPaletteColor(GetPaletteColorAt(x, y)))
+        pick();
+    else
+        m_pickWhenActive->Run(pick);
 }
 
 void frmHaupt::Form_KeyDown(int keyCode, int /*shift*/)

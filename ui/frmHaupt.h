@@ -19,6 +19,7 @@ class HelpService;
 class KeyPreview;
 class PictureBox;
 class TextBox;
+class WhenActive;
 
 class frmHaupt : public QWidget, private WindowOps {
 public:
@@ -86,6 +87,7 @@ private:
     ColorLogic m_logic;
     KeyPreview* m_keyPreview = nullptr;
     DescribedResult* m_result = nullptr;
+    WhenActive* m_pickWhenActive = nullptr;
 
     PictureBox* picLeiste = nullptr;
     QPushButton* cmdLeiste = nullptr;

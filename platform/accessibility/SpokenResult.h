@@ -6,10 +6,11 @@
 #include <QObject>
 #include <QString>
 
-class QTimer;
 class QWidget;
 
 namespace chromvis {
+
+class WhenActive;
 
 class SpokenResult : public QObject {
 public:
@@ -22,16 +23,12 @@ public:
 
     const QString& Text() const { return m_text; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void ShowNotification();
 
     QWidget* m_window;
     QString m_text;
-    QTimer* m_noActivation;
-    bool m_waiting = false;
+    WhenActive* m_whenActive;
 };
 
 }  // namespace chromvis

@@ -163,5 +163,18 @@ TEST(GetPaletteColorAt, HugeCoordinatesStayDefinedAndNonNegative)
     EXPECT_EQ(GetPaletteColorAt(40000, 100).Blue, (40000 + 614) / 615 * 51 - 51);
 }
 
+TEST(IsPaletteColor, OnlyPicksOnOrLeftOfOrAboveTheGrid)
+{
+    struct Case {
+        double x, y;
+        bool palette;
+    };
+    const Case cases[] = {
+        {3690, 4860, true},  {-500, -500, true},  {3690.5, 100, true},  {3691, 100, false},
+        {100, 4861, false},  {1e300, 100, false}, {100, 1e300, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPaletteColor(GetPaletteColorAt(c.x, c.y)), c.palette) << c.x << "," << c.y;
+}
+
 }  // namespace
 }  // namespace chromvis

@@ -250,7 +250,63 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&palette));
         Press(Accessible(FindControl(&palette, "picColor"))->child(2 * 6 + 3));
         QTRY_VERIFY(!palette.isVisible());
-        QCOMPARE(notification->text(QAccessible::Name), QStringLiteral("#660099, Rot 102, Grün 0, Blau 153"));
+        QTRY_COMPARE(notification->text(QAccessible::Name), QStringLiteral("#660099, Rot 102, Grün 0, Blau 153"));
+    }
+
+    // A pick fills the boxes once the main window is active again, after the focus it hands
+    // back, and tells the color then (after half a second if no activation comes); a focus that
+    // comes back to a conversion button tells the color by its description, and the boxes fill
+    // at once with nothing told besides.
+    void aPickIsWrittenAfterTheReturningFocus_data()
+    {
+        QTest::addColumn<QByteArray>("focus");
+        QTest::addColumn<bool>("handedBack");
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("a box") << QByteArray("txtHTML_Code") << true << false;
+        QTest::newRow("no control") << QByteArray() << true << false;
+        QTest::newRow("a box, no activation") << QByteArray("txtRed") << false << false;
+        QTest::newRow("HTML-Code") << QByteArray("cmdGetHTML") << true << true;
+        QTest::newRow("RGB-Wert") << QByteArray("cmdGetRGB") << false << true;
+    }
+
+    void aPickIsWrittenAfterTheReturningFocus()
+    {
+        QFETCH(QByteArray, focus);
+        QFETCH(bool, handedBack);
+        QFETCH(bool, atOnce);
+        if (!focus.isEmpty()) FindControl(main.get(), focus.constData())->setFocus();
+        QAccessibleInterface* window = Accessible(main.get());
+        QAccessibleInterface* notification = window->child(window->childCount() - 1);
+        std::vector<bool> activeAtWrite;
+        connect(FindControl<QLineEdit>(main.get(), "txtBlue"), &QLineEdit::textChanged, this,
+                [&] { activeAtWrite.push_back(main->isActiveWindow()); });
+
+        QString blueAtClose;
+        {
+            frmChooseColor2 palette(*main);
+            // As a window manager hands the activation back when the palette closes.
+            connect(&palette, &QDialog::finished, this, [&] {
+                blueAtClose = Text("txtBlue");
+                if (handedBack) main->activateWindow();
+            });
+            palette.show();
+            palette.activateWindow();
+            QTRY_VERIFY(palette.isActiveWindow());
+            Press(Accessible(FindControl(&palette, "picColor"))->child(2 * 6 + 3));
+            QTRY_VERIFY(!palette.isVisible());
+        }
+        const QString told = QStringLiteral("#660099, Rot 102, Grün 0, Blau 153");
+        if (atOnce) {
+            QCOMPARE(blueAtClose, QStringLiteral("153"));
+            QTRY_COMPARE(Accessible(FindControl(main.get(), focus.constData()))->text(QAccessible::Description), told);
+            QTest::qWait(600);
+            QCOMPARE(notification->text(QAccessible::Name), QString());
+            return;
+        }
+        QCOMPARE(blueAtClose, QStringLiteral("0"));
+        QTRY_COMPARE(Text("txtHTML_Code"), QStringLiteral("#660099"));
+        QCOMPARE(activeAtWrite, std::vector<bool>{handedBack});
+        QTRY_COMPARE(notification->text(QAccessible::Name), told);
     }
 
     // Orca reads a box's line run by run of its attributes; a run must cover the whole text.
@@ -357,7 +413,7 @@ private slots:
         Press(Accessible(FindControl(&palette, "picColor"))->child(index));
         QTRY_VERIFY(!palette.isVisible());
         QCOMPARE(palette.result(), int(QDialog::Accepted));
-        QCOMPARE((QStringList{Text("txtRed"), Text("txtGreen"), Text("txtBlue"), Text("txtHTML_Code")}), texts);
+        QTRY_COMPARE((QStringList{Text("txtRed"), Text("txtGreen"), Text("txtBlue"), Text("txtHTML_Code")}), texts);
         QTRY_COMPARE(Accessible(FindControl(main.get(), "picColor"))->text(QAccessible::Description), texts.last());
     }
 

@@ -341,7 +341,8 @@ private slots:
         QCOMPARE(feedback->Prompts(), prompts);
         const std::int64_t shown[] = {color.Red, std::min<std::int64_t>(color.Green, 255),
                                       std::min<std::int64_t>(color.Blue, 255)};
-        for (int i = 0; i < 3; ++i) QCOMPARE(Box(kComponentBoxes[i])->text(), QString::number(shown[i]));
+        // A pick without messages is written once the main window is active again.
+        for (int i = 0; i < 3; ++i) QTRY_COMPARE(Box(kComponentBoxes[i])->text(), QString::number(shown[i]));
         QVERIFY(!palette.isVisible());
         QCOMPARE(palette.result(), int(QDialog::Accepted));
         CheckOneConsistentColor();

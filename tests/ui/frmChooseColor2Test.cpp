@@ -153,7 +153,8 @@ private slots:
         QFETCH(int, button);
         QFETCH(QStringList, texts);
         PressAndRelease(CellCentre(10, 2), at, Qt::MouseButton(button));
-        QCOMPARE(MainTexts(), texts);
+        // Written once the main window has the activation back.
+        QTRY_COMPARE(MainTexts(), texts);
         QVERIFY(feedback->messages.empty());
         QVERIFY(!palette->isVisible());
         QCOMPARE(palette->result(), int(QDialog::Accepted));

@@ -205,7 +205,7 @@ private slots:
         testing::Click(FindControl(main, "lblChooseColor"));  // returns once the palette is gone
         QVERIFY(mapped);
         QCOMPARE(parent, main->windowHandle()->objectName());
-        QCOMPARE(Texts(), texts);
+        QTRY_COMPARE(Texts(), texts);  // once the main window is active again
         QVERIFY(feedback.messages.empty());
         QCOMPARE(WaitForWindow<frmChooseColor2>(0), nullptr);
     }
