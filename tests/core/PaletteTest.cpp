@@ -170,8 +170,8 @@ TEST(IsPaletteColor, OnlyPicksOnOrLeftOfOrAboveTheGrid)
         bool palette;
     };
     const Case cases[] = {
-        {3690, 4860, true},  {-500, -500, true},  {3690.5, 100, true},  {3691, 100, false},
-        {100, 4861, false},  {1e300, 100, false}, {100, 1e300, false},
+        {3690, 4860, true}, {-500, -500, true},  {3690.5, 100, true}, {3691, 100, false},
+        {100, 4861, false}, {1e300, 100, false}, {100, 1e300, false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPaletteColor(GetPaletteColorAt(c.x, c.y)), c.palette) << c.x << "," << c.y;
 }
