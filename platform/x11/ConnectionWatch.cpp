@@ -23,6 +23,9 @@ void ConnectionWatch::Start(QApplication& application, void (*lost)())
     if (!x11->display() || !x11->connection()) return;
     s_watched = x11->connection();
     s_lost = lost;
+    // The connection is closed after the application's last signal; a message logged after that
+    // (a library's teardown) must not read the freed connection and take it for a lost display.
+    QObject::connect(&application, &QObject::destroyed, [] { s_watched = nullptr; });
     // Xlib notices a broken connection in its own calls first at times.
     XSetIOErrorHandler([](Display*) -> int {
         s_lost();

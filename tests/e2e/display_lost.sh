@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The X server ends while the program runs: once with the main window alone, once with the
 # palette window open over it. The program ends with status 1 and one line on standard error.
+# And the other way round: a message logged after the application has gone, with the display
+# still there, is no lost display (message_after_application).
 source "$(dirname "$0")/e2e_lib.sh"
 program=${1:?path of the chromvis executable}
+late_message=${2:?path of message_after_application}
 expected="chromvis: Verbindung zur Anzeige verloren – the connection to the display was lost."
 mkdir -m 700 "$E2E_TMP/runtime"
 export XDG_RUNTIME_DIR="$E2E_TMP/runtime"
@@ -31,4 +34,11 @@ lose_display_with() {
 
 lose_display_with main
 lose_display_with palette
-echo "2 passed, 0 failed"
+
+start_display
+status=0
+"$late_message" >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
+[ "$status" -eq 0 ] || fail "a message after the application: status $status, standard error: $(cat "$E2E_TMP/err")"
+grep -q "a message after the application has gone" "$E2E_TMP/err" ||
+  fail "a message after the application was not shown: $(cat "$E2E_TMP/err")"
+echo "3 passed, 0 failed"
