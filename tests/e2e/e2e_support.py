@@ -3,15 +3,24 @@ its windows on the X server and in the accessibility tree, and how a test fails.
 import re
 import subprocess
 import sys
+import tempfile
 
 import pyatspi
 
 
+_programs = []  # every Program started, for what they wrote on standard error
+
+
 def fail(message, *details):
-    """Ends the test as failed with `message`, and any `details` on lines of their own."""
+    """Ends the test as failed with `message`, and any `details` on lines of their own, then what
+    the programs under test wrote on standard error."""
     print("FAIL: " + message, file=sys.stderr)
     for detail in details:
         print(detail, file=sys.stderr)
+    for program in _programs:
+        written = program.standard_error()
+        if written:
+            print("the program's standard error:\n" + written, file=sys.stderr, end="")
     sys.exit(1)
 
 
@@ -21,8 +30,15 @@ class Program:
     since other viewers on the machine are not the test's to end."""
 
     def __init__(self, path):
-        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stderr = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([path], stdout=subprocess.DEVNULL, stderr=self._stderr)
         self.viewer_windows = []
+        _programs.append(self)
+
+    def standard_error(self):
+        """What the program has written on standard error so far."""
+        self._stderr.seek(0)
+        return self._stderr.read().decode("utf-8", "replace")
 
     def __enter__(self):
         return self
