@@ -212,6 +212,6 @@ with Program(sys.argv[1]) as program:
         app.wait(WAIT)
     except subprocess.TimeoutExpired:
         fail("Beenden did not end the program")
-    if app.returncode != 0:
+    if not program.ended_well():
         fail("the program ended with status {}".format(app.returncode))
 print("1 passed, 0 failed")
