@@ -44,12 +44,13 @@ session=(env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" XDG_SESSION_TYPE=wayl
          WAYLAND_DISPLAY="$socket" DISPLAY="$x_display" LC_ALL=C.UTF-8)
 
 # The Qt platform plugin process $1 has loaded, once it has loaded one (on a loaded machine with
-# two processors that took more than 10 s).
+# two processors that took more than 10 s). Only a plugin's code counts: while Qt looks for its
+# platform it maps each plugin's file for a moment to read its metadata.
 platform_of() {
   local plugin
   for _ in $(seq 600); do
-    plugin=$(grep -o 'platforms/libq[a-z-]*\.so' "/proc/$1/maps" 2>/dev/null | head -n1)
-    [ -n "$plugin" ] && { basename "$plugin" .so; return 0; }
+    plugin=$(grep -E -o ' r-xp .*platforms/libq[a-z-]*\.so' "/proc/$1/maps" 2>/dev/null | grep -o 'libq[a-z-]*\.so' | head -n1)
+    [ -n "$plugin" ] && { echo "${plugin%.so}"; return 0; }
     sleep 0.05
   done
   return 1
