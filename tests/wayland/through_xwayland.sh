@@ -108,7 +108,10 @@ xdotool key Escape
 for _ in $(seq 100); do xwininfo -id "$popup" | grep -q IsUnMapped && break; sleep 0.05; done
 xwininfo -id "$popup" | grep -q IsUnMapped || fail "Esc left the popup open"
 
-xdotool key F1
+# Sent to the main window itself: headless Weston has no seat, so the X focus is wherever its
+# window manager last left it (PointerRoot, and after a click at times None, where a key goes to
+# no window at all; sent to the X focus, F1 was lost in 2 of 30 runs under load).
+xdotool key --window "$main" F1
 help=$(wait_for_x_window 'Chromvis-Hilfe – Inhalt') || fail "F1 brought no help window on the Xwayland display"
 pids+=("$(xdotool getwindowpid "$help")")
 [ "$(platform_of "${pids[-1]}")" = libqxcb ] || fail "the help viewer did not come through X"
