@@ -612,7 +612,9 @@ std::string ChaosRun::Execute(const Action& action)
     case Kind::Terminate:
         m_instance.terminated = true;
         m_instance.mayEnd = true;
-        kill(m_instance.pid, SIGTERM);
+        // Once reaped, its number may be another process's by now.
+        m_children.Reap();
+        if (!m_children.EndedWith(m_instance.pid)) kill(m_instance.pid, SIGTERM);
         return "";
     }
     return "";

@@ -7,26 +7,7 @@ APP_PID=""
 VIEWER_PID=""
 E2E_PIDS=()
 
-# Process $1 is gone, or only a zombie waiting for its parent.
-e2e_gone() {
-  local state
-  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 0
-  [ -z "$state" ] || [ "$state" = Z ]
-}
-
-# Ends process $1 and waits until it is gone: SIGTERM, up to 5 s, then SIGKILL. Never fails, so
-# that the cleanup under set -e goes on to the next process.
-e2e_end() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null || true
-  for _ in $(seq 100); do
-    e2e_gone "$pid" && break
-    sleep 0.05
-  done
-  e2e_gone "$pid" || kill -KILL "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/processes.sh"
 
 # Background processes that the cleanup ends, the last started first, after the program and its
 # help viewer and before the X server.
@@ -36,10 +17,10 @@ e2e_track() { E2E_PIDS+=("$@"); }
 # and say so), then the help viewer it started, the tracked helpers, and the X server last.
 e2e_cleanup() {
   local i
-  e2e_end "$APP_PID"
-  e2e_end "$VIEWER_PID"
-  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do e2e_end "${E2E_PIDS[i]}"; done
-  e2e_end "$XVFB_PID"
+  end_process "$APP_PID"
+  end_process "$VIEWER_PID"
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do end_process "${E2E_PIDS[i]}"; done
+  end_process "$XVFB_PID"
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -54,7 +35,7 @@ wait_for_manager() {
   while :; do
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
     [ -n "$check" ] && xprop -id "$check" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "$check" && return 0
-    if e2e_gone "$1"; then
+    if process_gone "$1"; then
       status=0
       wait "$1" 2>/dev/null || status=$?
       cat "$3" >&2

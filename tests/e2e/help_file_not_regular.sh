@@ -19,7 +19,6 @@ VIEWER_PID=""
 # or viewer that blocks there still ends with its display when this test fails.
 cleanup() {
   if [ -p "$app_dir/chromvis.hlp" ]; then exec 3<>"$app_dir/chromvis.hlp"; exec 3>&-; fi
-  [ -n "$VIEWER_PID" ] && kill "$VIEWER_PID" 2>/dev/null || true
   e2e_cleanup
 }
 trap cleanup EXIT

@@ -6,9 +6,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 program=$1
 servers=() programs=() viewers=()
 end() {
-  kill "${programs[@]}" "${viewers[@]}" 2>/dev/null
-  wait "${programs[@]}" 2>/dev/null
-  kill "${servers[@]}" 2>/dev/null
+  local pid
+  for pid in "${programs[@]}" "${viewers[@]}" "${servers[@]}"; do end_process "$pid"; done
   e2e_cleanup
 }
 trap 'end || true' EXIT

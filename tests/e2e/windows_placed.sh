@@ -200,7 +200,7 @@ popup_closes_on_the_desktop() {
   click_twips "$main" 1447 1927 3                   # "Rotwert", with the right button
   wait_for_window Rotwert 5 >/dev/null || fail "no help popup ${1:-}"
   if [ -n "$holder" ]; then
-    e2e_end "$holder"                               # after it has let go
+    end_process "$holder"                               # after it has let go
     echo "the other client's grab: $(tail -n1 "$E2E_TMP/holder.log")"
   fi
   sleep 0.2

@@ -18,8 +18,9 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 socket="chromvis-test-$$"
 weston_pid=""
+source "$(dirname "$0")/../support/processes.sh"
 cleanup() {
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  end_process "$weston_pid"
   rm -rf "$runtime"
 }
 trap cleanup EXIT

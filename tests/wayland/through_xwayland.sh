@@ -19,9 +19,10 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 socket="chromvis-x-$$"
 weston_pid="" pids=()
+source "$(dirname "$0")/../support/processes.sh"
 cleanup() {
-  kill "${pids[@]}" 2>/dev/null
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  local pid
+  for pid in "${pids[@]}" "$weston_pid"; do end_process "$pid"; done
   rm -rf "$runtime"
 }
 trap 'cleanup || true' EXIT
@@ -116,12 +117,13 @@ help=$(wait_for_x_window 'Chromvis-Hilfe – Inhalt') || fail "F1 brought no hel
 pids+=("$(xdotool getwindowpid "$help")")
 [ "$(platform_of "${pids[-1]}")" = libqxcb ] || fail "the help viewer did not come through X"
 echo "ok: through X"
-kill "${pids[@]}" 2>/dev/null
+for pid in "${pids[@]}"; do end_process "$pid"; done
+pids=()
 
 "${session[@]}" XDG_CURRENT_DESKTOP=KDE "$program" >"$runtime/kde.log" 2>&1 &
 pids+=("$!")
 [ "$(platform_of "$!")" = libqxcb ] || fail "in KDE's session the program chose $(platform_of "$!"), not X"
-kill "$!"
+end_process "$!"
 echo "ok: KDE's session through X"
 
 # --- Weston's session, the user's choice, and a session without X, stay on Wayland.
