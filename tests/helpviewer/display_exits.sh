@@ -6,11 +6,10 @@ set -euo pipefail
 viewer=$1 help_file=$2
 tmp=$(mktemp -d)
 xvfb=""
-listener="" silent=""
+listener=""
 cleanup() {
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   [ -n "$listener" ] && kill "$listener" 2>/dev/null
-  [ -n "$silent" ] && rm -f "/tmp/.X11-unix/X$silent"
   rm -rf "$tmp"
 }
 trap 'cleanup || true' EXIT
@@ -32,28 +31,56 @@ expect_exit() {
   echo "ok: $name"
 }
 
-# A display number nobody serves: the first above every X socket there is.
-unused=99
-while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+# A display number nobody serves: the first from 99 with neither a socket (in the file system or
+# the abstract namespace) nor a lock.
+unused=$(python3 -c '
+import os
+taken = open("/proc/net/unix").read()
+n = 99
+while os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n) or "/tmp/.X11-unix/X%d\n" % n in taken:
+    n += 1
+print(n)')
 
 expect_exit "no DISPLAY, no WAYLAND_DISPLAY" "$no_display" "${base[@]}" "$viewer" --topic 4 "$help_file"
 expect_exit "a display nobody serves" "$no_display" "${base[@]}" DISPLAY=":$unused" "$viewer" --topic 4 "$help_file"
 expect_exit "a Wayland display nobody serves" "$no_display" \
   "${base[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=nobody-0 "$viewer" --topic 4 "$help_file"
 
-# A display that takes the connection and never answers: after its grace time.
-silent=$((unused + 1))
-while [ -e "/tmp/.X11-unix/X$silent" ] || [ -e "/tmp/.X$silent-lock" ]; do silent=$((silent + 1)); done
-mkdir -p /tmp/.X11-unix
-python3 -c 'import socket, sys, time
-s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(5); time.sleep(60)' "/tmp/.X11-unix/X$silent" &
+# A display that takes the connection and never answers: after its grace time. The number is
+# claimed as X servers claim one, a lock file made exclusively and then the abstract socket, which
+# clients try first; so no X server, nor this test run beside itself, takes it meanwhile, and no
+# other server's socket file is touched.
+python3 -c '
+import os, signal, socket, sys, time
+for n in range(int(sys.argv[1]) + 1, 1000):
+    lock = "/tmp/.X%d-lock" % n
+    try:
+        fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+    except FileExistsError:
+        continue
+    os.write(fd, b"%10d\n" % os.getpid())
+    os.close(fd)
+    server = socket.socket(socket.AF_UNIX)
+    try:
+        server.bind("\0/tmp/.X11-unix/X%d" % n)
+    except OSError:
+        os.unlink(lock)
+        continue
+    break
+else:
+    sys.exit("no display number free")
+signal.signal(signal.SIGTERM, lambda *_: (os.unlink(lock), os._exit(0)))
+server.listen(5)
+print(n, flush=True)
+time.sleep(60)
+os.unlink(lock)' "$unused" >"$tmp/silent" &
 listener=$!
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$silent" ] && break; sleep 0.05; done
-expect_exit "a display that does not answer" "$no_display" "${base[@]}" DISPLAY=":$silent" "$viewer" --topic 4 "$help_file"
+for _ in $(seq 100); do [ -s "$tmp/silent" ] && break; sleep 0.05; done
+[ -s "$tmp/silent" ] || fail "no silent display"
+expect_exit "a display that does not answer" "$no_display" "${base[@]}" DISPLAY=":$(cat "$tmp/silent")" "$viewer" --topic 4 "$help_file"
 kill "$listener"
+wait "$listener" || true
 listener=""
-rm -f "/tmp/.X11-unix/X$silent"
-silent=""
 
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_private_xvfb "$tmp"
