@@ -30,8 +30,10 @@ SCREEN = (1280, 800)
 MAP_EFFECT = 1.0
 
 
-def fail(message):
+def fail(message, details=""):
     print("FAIL: " + message, file=sys.stderr)
+    if details:
+        print(details, file=sys.stderr, end="")
     sys.exit(1)
 
 
@@ -95,6 +97,11 @@ class ProtocolLog:
     def read(self):
         with open(self.path, encoding="utf-8", errors="replace") as log:
             return log.read()
+
+    def since(self, offset):
+        """The presses, the keyboard's comings and the activation requests logged from `offset` on."""
+        wanted = re.compile(r"wl_pointer@\d+\.button|wl_keyboard@\d+\.(enter|leave|key)\(|set_serial|activate\(")
+        return "".join(line + "\n" for line in self.read()[offset:].splitlines() if wanted.search(line))
 
     def state(self):
         xdg_surfaces, toplevels, titled = {}, {}, {}
@@ -200,6 +207,7 @@ def run(process, hands, protocol):
     settle()
     if protocol.state()[1][0] != main_surface:
         fail("the About window covers the point of the main window to be clicked")
+    clicked_at = len(protocol.read())
     hands.click(hold=0)
     time.sleep(1)
     keyboard = protocol.state()[2]
@@ -215,7 +223,9 @@ def run(process, hands, protocol):
     except subprocess.TimeoutExpired:
         where = "the About window" if keyboard == about_surface else "the main window" if keyboard == main_surface else "no window"
         fail("after a click on the main window beneath the About window, Esc did not close the About window "
-             "(the keyboard was with {}), so \"Beenden\" did nothing".format(where))
+             "(the keyboard was with {}), so \"Beenden\" did nothing; the main window is wl_surface@{}, the About "
+             "window wl_surface@{}, and the protocol from the click on:".format(where, main_surface, about_surface),
+             protocol.since(clicked_at))
     if status != 0:
         fail("the program ended with status {}".format(status))
     print("The About window kept the keys after a click on the main window; Esc closed it.")
