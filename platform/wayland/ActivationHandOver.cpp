@@ -2,6 +2,7 @@
 
 #include "xdg-activation-v1-client-protocol.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -41,7 +42,8 @@ bool IsProgramSurface(wl_surface* surface)
 class Presses {
 public:
     explicit Presses(wl_display* display)
-        : m_display(display), m_queue(wl_display_create_queue(display)),
+        : m_display(display),
+          m_queue(wl_display_create_queue(display)),
           m_wrapper(static_cast<wl_display*>(wl_proxy_create_wrapper(display)))
     {
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(m_wrapper), m_queue);
@@ -69,6 +71,10 @@ public:
     Presses& operator=(const Presses&) = delete;
 
     bool Usable() const { return m_activation && m_seat; }
+
+    // Handles what Qt's event thread has read for this queue so far, so that the pointer's every
+    // motion does not pile up in it.
+    void KeepUp() { wl_display_dispatch_queue_pending(m_display, m_queue); }
 
     bool Activate(QWindow* window)
     {
@@ -209,7 +215,8 @@ const wl_pointer_listener Presses::kPointerListener = {
     .motion = [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
     .button =
         [](void* data, wl_pointer*, std::uint32_t serial, std::uint32_t, std::uint32_t, std::uint32_t state) {
-            if (state == WL_POINTER_BUTTON_STATE_PRESSED) Self(data)->m_lastPress = {serial, Self(data)->m_pointerSurface};
+            if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+                Self(data)->m_lastPress = {serial, Self(data)->m_pointerSurface};
         },
     .axis = [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
     .frame = [](void*, wl_pointer*) {},
@@ -229,10 +236,10 @@ const wl_keyboard_listener Presses::kKeyboardListener = {
     .leave = [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) { Self(data)->m_keyboardSurface = nullptr; },
     .key =
         [](void* data, wl_keyboard*, std::uint32_t serial, std::uint32_t, std::uint32_t, std::uint32_t state) {
-            if (state == WL_KEYBOARD_KEY_STATE_PRESSED) Self(data)->m_lastPress = {serial, Self(data)->m_keyboardSurface};
+            if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+                Self(data)->m_lastPress = {serial, Self(data)->m_keyboardSurface};
         },
-    .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                    std::uint32_t) {},
+    .modifiers = [](void*, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
 
@@ -257,13 +264,15 @@ void KeepPresses()
     auto presses = std::make_unique<Presses>(display);
     if (!presses->Usable()) return;
     Kept() = std::move(presses);
+    // Whenever the toolkit's event loop has nothing left to do.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     QCoreApplication::instance(), [] {
+                         if (Kept()) Kept()->KeepUp();
+                     });
     // Before the toolkit closes its connection.
     qAddPostRoutine([] { Kept().reset(); });
 }
 
-bool ActivateAfterPress(QWindow* window)
-{
-    return Kept() && Kept()->Activate(window);
-}
+bool ActivateAfterPress(QWindow* window) { return Kept() && Kept()->Activate(window); }
 
 }  // namespace chromvis::wayland
