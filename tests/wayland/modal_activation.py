@@ -23,8 +23,6 @@ from gi.repository import Gio, GLib
 BTN_LEFT = 0x110  # evdev codes, as the remote-desktop interface takes them
 KEY_ESC = 1
 KEY_LEFTSHIFT = 42
-# Qt's own decoration around a window's inside, in its surface: the border and the title bar.
-INSIDE_LEFT, INSIDE_TOP = 3, 30
 SCREEN = (1280, 800)
 # Longer than mutter's map effect.
 MAP_EFFECT = 1.0
@@ -98,6 +96,25 @@ class ProtocolLog:
         with open(self.path, encoding="utf-8", errors="replace") as log:
             return log.read()
 
+    def inside_offset(self, title):
+        """Where the inside of the fixed-size window of `title` lies in its surface: the size it
+        gives as its least is its inside, the window's geometry holds Qt's decoration around it
+        too, where there is one, as wide on the left, the right and the bottom, the rest above."""
+        xdg_surfaces, sizes, geometries = {}, {}, {}
+        for line in self.read().splitlines():
+            if m := re.search(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)", line):
+                xdg_surfaces[m[2]] = m[1]
+            elif m := re.search(r"xdg_toplevel@(\d+)\.set_min_size\((\d+), (\d+)\)", line):
+                sizes[m[1]] = (int(m[2]), int(m[3]))
+            elif m := re.search(r"xdg_surface@(\d+)\.set_window_geometry\(0, 0, (\d+), (\d+)\)", line):
+                geometries[m[1]] = (int(m[2]), int(m[3]))
+            elif m := re.search(r'xdg_toplevel@(\d+)\.set_title\("(.*)"\)', line):
+                if m[2] == title:
+                    toplevel = m[1]
+        inside, outside = sizes[toplevel], geometries[xdg_surfaces[toplevel]]
+        border = (outside[0] - inside[0]) // 2
+        return border, outside[1] - inside[1] - border
+
     def since(self, offset):
         """The presses, the keyboard's comings and the activation requests logged from `offset` on."""
         wanted = re.compile(r"wl_pointer@\d+\.button|wl_keyboard@\d+\.(enter|leave|key)\(|set_serial|activate\(")
@@ -157,6 +174,42 @@ def main():
         hands.stop()
 
 
+def pointer_on(hands, protocol, surface, x, y):
+    """Where on `surface` the pointer is when moved to (x, y) on the screen from the corner, as
+    the pointer's entry on the surface says it; None when it does not come on that surface."""
+    hands.position = None
+    hands.move_to(x, y)
+    time.sleep(0.1)
+    on, local_x, local_y = protocol.state()[1]
+    return (local_x, local_y) if on == surface else None
+
+
+def locate(hands, protocol, surface):
+    """The screen position of `surface`'s top left corner. mutter's default plugin zooms each
+    window in as it maps: the pointer's place on the window counts once it holds still."""
+    deadline = time.monotonic() + 30
+    hit, last = None, None
+    while time.monotonic() < deadline:
+        if not hit:
+            for y in range(50, SCREEN[1], 100):
+                for x in range(50, SCREEN[0], 100):
+                    if pointer_on(hands, protocol, surface, x, y):
+                        hit = (x, y)
+                        break
+                if hit:
+                    break
+            continue
+        local = pointer_on(hands, protocol, surface, *hit)
+        if not local:
+            hit, last = None, None
+            continue
+        if local == last and all(value.is_integer() for value in local):
+            return hit[0] - int(local[0]), hit[1] - int(local[1])
+        last = local
+        time.sleep(0.3)
+    fail("the pointer found the main window nowhere on the screen, or it did not hold still")
+
+
 def settle():
     time.sleep(0.3)
 
@@ -165,31 +218,12 @@ def run(process, hands, protocol):
     main_surface = protocol.surface_titled("Chromvis", 30)
     if not main_surface:
         fail("the main window did not come up within 30 s")
-    # mutter's default plugin zooms each window in as it maps; it is still where it comes to rest.
-    time.sleep(MAP_EFFECT)
-    # Where the main window is: the pointer goes over the screen until it comes on it.
-    origin = None
-    for _ in range(50):
-        for y in range(50, SCREEN[1], 100):
-            for x in range(50, SCREEN[0], 100):
-                hands.move_to(x, y)
-                time.sleep(0.05)
-                surface, local_x, local_y = protocol.state()[1]
-                if surface == main_surface:
-                    settle()
-                    surface, local_x, local_y = protocol.state()[1]
-                    origin = (hands.position[0] - round(local_x), hands.position[1] - round(local_y))
-                    break
-            if origin:
-                break
-        if origin:
-            break
-        time.sleep(0.2)  # not shown yet
-    if not origin:
-        fail("the pointer came on the main window nowhere on the screen")
+    origin = locate(hands, protocol, main_surface)
+
+    offset = protocol.inside_offset("Chromvis")
 
     def inside(point):
-        return origin[0] + INSIDE_LEFT + point[0], origin[1] + INSIDE_TOP + point[1]
+        return origin[0] + offset[0] + point[0], origin[1] + offset[1] + point[1]
 
     # "Info" in the side bar: picLeiste at 120, 120; lblInfo at 0, 2475 in it, 795 x 180.
     hands.move_to(*inside(twips(120 + 795 // 2, 120 + 2475 + 90)))
@@ -198,6 +232,7 @@ def run(process, hands, protocol):
     about_surface = protocol.surface_titled("Info über Chromvis", 10)
     if not about_surface:
         fail("a click on \"Info\" opened no About window")
+    # Its zoom over, before a click beside it.
     time.sleep(MAP_EFFECT)
     if protocol.state()[2] != about_surface:
         fail("the About window did not get the keyboard as it opened")
