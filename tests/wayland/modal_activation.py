@@ -24,7 +24,7 @@ BTN_LEFT = 0x110  # evdev codes, as the remote-desktop interface takes them
 KEY_ESC = 1
 KEY_LEFTSHIFT = 42
 SCREEN = (1280, 800)
-# Longer than mutter's map effect.
+# Longer than the zoom with which mutter's default plugin maps a window.
 MAP_EFFECT = 1.0
 
 
@@ -41,8 +41,9 @@ def twips(x, y):
 
 
 class Hands:
-    """mutter's virtual pointer and keyboard. The pointer moves only relatively without a screen
-    cast to go by, so it is first pushed into the screen's top left corner, and moved from there."""
+    """mutter's virtual pointer and keyboard. Absolute motion goes by a screen cast's stream,
+    which needs PipeWire; the pointer moves relatively instead, first pushed into the screen's top
+    left corner and moved from there."""
 
     def __init__(self):
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
