@@ -1,5 +1,7 @@
 #include "platform/Modality.h"
 
+#include "platform/wayland/ActivationHandOver.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -29,9 +31,11 @@ protected:
         auto* window = static_cast<QWidget*>(watched);
         QWidget* modal = QApplication::activeModalWidget();
         if (!window->isWindow() || !modal || modal == window || TakesInput(window)) return false;
-        // Once the toolkit has finished this activation.
+        // Once the toolkit has finished this activation. A Wayland compositor needs the press
+        // that activated the window beneath, which the toolkit does not keep.
         QTimer::singleShot(0, modal, [modal = QPointer<QWidget>(modal)] {
-            if (modal && modal->isVisible()) modal->activateWindow();
+            if (!modal || !modal->isVisible()) return;
+            if (!wayland::ActivateAfterPress(modal->windowHandle())) modal->activateWindow();
         });
         return false;
     }
@@ -43,6 +47,7 @@ void KeepActivationInModalWindows()
 {
     static auto* filter = new ModalActivation(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
+    wayland::KeepPresses();
 }
 
 void ClosePopupMenus()

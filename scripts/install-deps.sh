@@ -25,6 +25,8 @@ packages=(
   # themes), and another program's window to click on.
   wmctrl mutter kwin-x11 kwin-style-breeze xfwm4 muffin cinnamon-settings-daemon marco
   mate-settings-daemon-common mate-themes x11-apps
+  # The forced-Wayland test under mutter drives it through mutter's remote-desktop bus interface.
+  python3-gi gir1.2-glib-2.0
   # The chaos test's driver: XTEST, and AT-SPI for a screen reader's presses.
   libxcb-xtest0-dev libatspi2.0-dev libdbus-1-dev
 )
