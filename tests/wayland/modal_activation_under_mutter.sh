@@ -27,7 +27,7 @@ for _ in $(seq 200); do
   [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] &&
     gdbus introspect --session -d org.gnome.Mutter.RemoteDesktop -o /org/gnome/Mutter/RemoteDesktop >/dev/null 2>&1 &&
     break
-  e2e_gone "$mutter_pid" && { cat "$E2E_TMP/mutter.log" >&2; fail "mutter ended as it started"; }
+  process_gone "$mutter_pid" && { cat "$E2E_TMP/mutter.log" >&2; fail "mutter ended as it started"; }
   sleep 0.05
 done
 [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { cat "$E2E_TMP/mutter.log" >&2; fail "mutter opened no Wayland socket"; }
