@@ -211,6 +211,17 @@ def locate(hands, protocol, surface):
     fail("the pointer found the main window nowhere on the screen, or it did not hold still")
 
 
+RELEASE = re.compile(r"wl_pointer@\d+\.button\(\d+, \d+, \d+, 0\)")
+
+
+def keyboard_with(protocol, surface, timeout):
+    """Waits up to `timeout` seconds for the keyboard to be on `surface`; the surface it is on."""
+    deadline = time.monotonic() + timeout
+    while protocol.state()[2] != surface and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return protocol.state()[2]
+
+
 def settle():
     time.sleep(0.3)
 
@@ -245,17 +256,23 @@ def run(process, hands, protocol):
         fail("the About window covers the point of the main window to be clicked")
     clicked_at = len(protocol.read())
     hands.click(hold=0)
-    time.sleep(1)
-    keyboard = protocol.state()[2]
+    # The log tells what the program has handled, which on two loaded processors may be a good
+    # while after mutter sent it: first the click's release, then the hand-over, which takes the
+    # program and mutter a moment more. Where it fails the keyboard stays with the main window.
+    deadline = time.monotonic() + 10
+    while not RELEASE.search(protocol.read()[clicked_at:]) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    keyboard = keyboard_with(protocol, about_surface, 10)
     hands.key(KEY_ESC)
-    time.sleep(1)
+    # Once the About window has gone, the keyboard is back with the main window.
+    keyboard_with(protocol, main_surface, 10)
 
     # With the About window closed the main window takes clicks again: "Beenden" ends the program.
     hands.move_to(*inside(twips(1080 + 1215 // 2, 4590 + 350 // 2)))
     settle()
     hands.click()
     try:
-        status = process.wait(5)
+        status = process.wait(15)
     except subprocess.TimeoutExpired:
         where = "the About window" if keyboard == about_surface else "the main window" if keyboard == main_surface else "no window"
         fail("after a click on the main window beneath the About window, Esc did not close the About window "
