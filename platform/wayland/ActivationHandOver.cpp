@@ -56,7 +56,7 @@ public:
 
     ~Presses()
     {
-        for (xdg_activation_token_v1* token : m_tokens) xdg_activation_token_v1_destroy(token);
+        for (const Waiting& waiting : m_waiting) xdg_activation_token_v1_destroy(waiting.token);
         if (m_pointer) wl_pointer_destroy(m_pointer);
         if (m_keyboard) wl_keyboard_destroy(m_keyboard);
         if (m_seat) wl_seat_destroy(m_seat);
@@ -82,7 +82,6 @@ public:
         wl_display_roundtrip_queue(m_display, m_queue);
         if (!m_lastPress.serial || !IsProgramSurface(m_lastPress.surface) || !SurfaceOf(window)) return false;
         xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(m_activation);
-        m_tokens.push_back(token);
         xdg_activation_token_v1_add_listener(token, &kTokenListener, this);
         xdg_activation_token_v1_set_serial(token, m_lastPress.serial, m_seat);
         xdg_activation_token_v1_set_surface(token, m_lastPress.surface);
@@ -115,7 +114,7 @@ private:
             wl_display_dispatch_queue_pending(m_display, m_queue);
             // A compositor that gives no token within a second gives none.
             if (m_waiting.empty() || ++ticks >= 100) {
-                for (const Waiting& waiting : m_waiting) Forget(waiting.token);
+                for (const Waiting& waiting : m_waiting) xdg_activation_token_v1_destroy(waiting.token);
                 m_waiting.clear();
                 m_polling = false;
                 timer->deleteLater();
@@ -133,14 +132,8 @@ private:
             m_waiting.erase(it);
             break;
         }
-        Forget(token);
-        wl_display_flush(m_display);
-    }
-
-    void Forget(xdg_activation_token_v1* token)
-    {
-        std::erase(m_tokens, token);
         xdg_activation_token_v1_destroy(token);
+        wl_display_flush(m_display);
     }
 
     void Capabilities(std::uint32_t capabilities)
@@ -182,7 +175,6 @@ private:
     wl_surface* m_pointerSurface = nullptr;
     wl_surface* m_keyboardSurface = nullptr;
     Press m_lastPress;
-    std::vector<xdg_activation_token_v1*> m_tokens;
     std::vector<Waiting> m_waiting;
     bool m_polling = false;
 };
