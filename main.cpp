@@ -5,6 +5,7 @@
 #include "platform/ProgramIdentity.h"
 #include "platform/ProgramTexts.h"
 #include "platform/SessionEnd.h"
+#include "platform/wayland/FixedSizeWindows.h"
 #include "ui/Program.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     chromvis::InstallGermanToolkitTexts(*app);
     chromvis::EndOnSessionSignals();
     chromvis::KeepActivationInModalWindows();
+    chromvis::wayland::KeepFixedSizeWindowsUnmaximised();
     QApplication::setStyle(QStringLiteral("Fusion"));
     chromvis::Program program;
     program.Start();

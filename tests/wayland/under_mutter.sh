@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The real program on Wayland (QT_QPA_PLATFORM=wayland, as a user may force it) under a private
 # headless mutter with no X server, worked through mutter's remote-desktop interface as a user's
-# hands: with the About window open, a click on the main window beneath must leave the keys with
-# the About window, so that Esc closes it (modal_activation.py).
-#   modal_activation_under_mutter.sh CHROMVIS
+# hands by one of the checks beside this script (mutter_session.py has what they share).
+#   under_mutter.sh CHECK.py CHROMVIS
 # Exits 77 (ctest's skip) when mutter or Python's GObject bindings are missing.
 source "$(dirname "$0")/../e2e/e2e_lib.sh"
-program=${1:?path of the chromvis executable}
+check=${1:?the check to run, a Python script beside this one}
+program=${2:?path of the chromvis executable}
 
 skip() { echo "SKIP: $*" >&2; exit 77; }
 command -v mutter >/dev/null || skip "mutter is not installed"
@@ -32,4 +32,4 @@ for _ in $(seq 200); do
 done
 [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { cat "$E2E_TMP/mutter.log" >&2; fail "mutter opened no Wayland socket"; }
 
-/usr/bin/python3 "$(dirname "$0")/modal_activation.py" "$program" "$E2E_TMP/program.log"
+/usr/bin/python3 "$(dirname "$0")/$check" "$program" "$E2E_TMP/program.log"
