@@ -1,5 +1,5 @@
 #pragma once
-// A window of fixed size is never maximised on Wayland. Qt draws the title bar itself where the
+// A window of fixed size does not stay maximised on Wayland. Qt draws the title bar itself where the
 // compositor draws none (mutter), and its maximise button asks to maximise whatever the window's
 // sizes; mutter then moves the window, which keeps its size, into the screen's corner. Equal least
 // and largest sizes, which Qt sends, keep only the compositor's own means from maximising.
