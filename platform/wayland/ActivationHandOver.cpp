@@ -1,5 +1,6 @@
 #include "platform/wayland/ActivationHandOver.h"
 
+#include "platform/wayland/WaylandPlatform.h"
 #include "xdg-activation-v1-client-protocol.h"
 
 #include <QAbstractEventDispatcher>
@@ -249,7 +250,7 @@ std::unique_ptr<Presses>& Kept()
 
 void KeepPresses()
 {
-    if (Kept() || !QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (Kept() || !IsWayland()) return;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     auto* display = native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
     if (!display) return;

@@ -1,8 +1,9 @@
 #include "platform/wayland/FixedSizeWindows.h"
 
+#include "platform/wayland/WaylandPlatform.h"
+
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -38,7 +39,7 @@ protected:
 
 void KeepFixedSizeWindowsUnmaximised()
 {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    if (!IsWayland()) return;
     static auto* filter = new Unmaximise(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(filter);
 }

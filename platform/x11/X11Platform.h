@@ -1,6 +1,6 @@
 #pragma once
 // Whether the program's windows are on an X display through Qt's X11 plugin, and what only that
-// plugin can do. The one place that asks the toolkit for its platform's name; the rest of
+// plugin can do. The one place that asks the toolkit whether it is on X11; the rest of
 // platform/x11/ is the one place that talks to the X server.
 #include <string>
 
